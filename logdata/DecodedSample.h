@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "logdata/EcuCatalogue.h"
+#include "logdata/LogRecord.h"
+
+namespace dornick {
+
+// What one successful decode leaves behind; kept by the caller and
+// overwritten field by field on the next successful decode.
+struct DecodedSample {
+  std::array<float, kChannelCount> channelValue{};   // by ChannelIndex
+  std::array<std::string, kChannelCount> channelText;  // 1-24; [0] is unused
+  std::string sampleTimeText;
+  uint8_t statusFlags = 0;
+  EcuCapabilities capabilities;
+  std::string ecuTypeText;
+  std::string firmwareText;
+};
+
+// The user's analog scaling: the reading shown for 0 V and for 5 V, per input.
+struct AnalogCalibration {
+  float analog1At0V = 0.0f;
+  float analog1At5V = 5.0f;
+  float analog2At0V = 0.0f;
+  float analog2At5V = 5.0f;
+};
+
+inline constexpr unsigned kClearBasicTexts = 0x01;  // channels 1-14 and the sample time
+inline constexpr unsigned kClearFullTexts = 0x02;   // channels 15-24
+
+// Sets the chosen groups of texts to "0" ("0.000" for the sample time);
+// numeric values stay as they are.
+void ClearSampleTexts(DecodedSample& sample, unsigned mask);
+
+// Validates the record starting at `offset` (size, kind, CRC) and decodes it
+// into `sample`. `recordType` receives the first byte on success, 0 after a
+// size or CRC rejection and the unknown byte itself for an unknown kind.
+// On failure `sample` is left untouched. 55 bytes must be available from
+// `offset` whatever the kind; negative offsets are rejected.
+bool DecodeLogRecord(const unsigned char* data, std::size_t length, int32_t offset,
+                     const AnalogCalibration& calibration, DecodedSample& sample,
+                     uint8_t& recordType);
+
+inline bool DecodeLogRecord(const std::vector<unsigned char>& data, int32_t offset,
+                            const AnalogCalibration& calibration, DecodedSample& sample,
+                            uint8_t& recordType) {
+  return DecodeLogRecord(data.data(), data.size(), offset, calibration, sample, recordType);
+}
+
+// Building blocks of the decode, also used to show values elsewhere.
+float ScaleAnalog(uint16_t raw, float at0V, float at5V);
+std::string FirmwareVersionText(uint8_t major, uint8_t minor);  // "ECU Firmware Version: ..."
+std::string SampleTimeText(uint16_t seconds, uint16_t milliseconds);
+
+}  // namespace dornick
