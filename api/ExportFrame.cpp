@@ -1,0 +1,42 @@
+#include "api/ExportFrame.h"
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "platform/devices/DeviceBus.h"
+#include "platform/ui/UiBackend.h"
+#include "sim/DemoWorld.h"
+
+namespace dornick {
+
+void SelectDevicesFromEnvironment() {
+    static bool selected = false;
+    if (selected) return;
+    selected = true;
+    const char* sim = std::getenv("DORNICK_SIMULATOR");
+    if (sim && *sim && std::string(sim) != "0") setDeviceBus(&sim::DemoWorld::instance().bus());
+}
+
+int RunInFrame(int result, const std::function<void()>& operation) {
+    try {
+        SelectDevicesFromEnvironment();
+        ui::UiBackend& backend = ui::uiBackend();
+        ui::UiCallScope scope(backend);
+        try {
+            operation();
+        } catch (const std::exception& e) {
+            backend.messageBox(nullptr, std::string("The operation stopped on an internal error: ") +
+                                            e.what(),
+                               "Error", ui::MB_ICONERROR);
+        } catch (...) {
+            backend.messageBox(nullptr, "The operation stopped on an internal error.", "Error",
+                               ui::MB_ICONERROR);
+        }
+    } catch (...) {
+        // Nothing may leave the library, not even from the error report.
+    }
+    return result;
+}
+
+}  // namespace dornick

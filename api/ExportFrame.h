@@ -1,0 +1,15 @@
+#pragma once
+// The frame every entry point runs in: the user interface is made ready (and left as the host
+// had it), the devices are chosen (simulated ones only when DORNICK_SIMULATOR is set), the
+// operation runs, and nothing thrown inside leaves the library.
+#include <functional>
+
+namespace dornick {
+
+// Runs `operation` inside the frame and returns `result` whatever happens.
+int RunInFrame(int result, const std::function<void()>& operation);
+
+// Installs the simulated devices when DORNICK_SIMULATOR is set (once per process).
+void SelectDevicesFromEnvironment();
+
+}  // namespace dornick

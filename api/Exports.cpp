@@ -1,0 +1,8 @@
+// The library's exported entry points: plain C names, nothing else leaves the library.
+#include "api/Operations.h"
+
+#define DORNICK_EXPORT extern "C" __attribute__((visibility("default")))
+
+DORNICK_EXPORT int WriteMapToLiveTuner(CByteArray& map, CString name) {
+    return dornick::api::WriteMapToLiveTuner(map, std::move(name));
+}

@@ -1,0 +1,23 @@
+#include "device/DeviceLinks.h"
+
+namespace dornick {
+
+int OpenPod(DeviceLinks& links) {
+    links.hidHandle.reset();
+    DeviceBus& bus = deviceBus();
+    for (const HidDeviceInfo& info : bus.listHidDevices()) {
+        std::unique_ptr<HidDevice> opened = bus.openHidDevice(info.path);
+        if (!opened) continue;
+        // A pod whose report lengths cannot be read is skipped.
+        if (info.vendorId != kPodVendorId || info.productId != kPodProductId ||
+            info.versionNumber != kPodVersion || !info.capabilitiesKnown)
+            continue;
+        links.hidHandle = std::move(opened);
+        links.podOutSize = info.outputReportLength;
+        links.podInSize = info.inputReportLength;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace dornick

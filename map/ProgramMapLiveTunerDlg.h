@@ -1,0 +1,49 @@
+#pragma once
+// Writes a host's map, and its name, into the Live Tuner: status, one verified block per tick,
+// then the name block.
+#include <string>
+
+#include "device/LiveTunerBlocks.h"
+#include "platform/ui/Dialog.h"
+
+namespace dornick {
+
+inline constexpr size_t kMaxMapSize = 2048;
+
+class CProgramMapLiveTunerDlg : public ui::Dialog {
+public:
+    explicit CProgramMapLiveTunerDlg(ui::Dialog* parent = nullptr);
+
+    void SetMap(const ByteArray& map, const std::string& name) {
+        map_.clear();
+        map_.insert(map_.end(), map.begin(), map.end());
+        mapName_ = name;
+    }
+
+    static constexpr int kTimerStatus = 9996;
+    static constexpr int kTimerData = 9997;
+    static constexpr int kTimerName = 9998;
+    static constexpr unsigned kBlockPeriodMs = 200;
+
+protected:
+    bool OnInitDialog() override;
+    void OnTimer(int timerId) override;
+
+private:
+    void ShowStatusLines();
+    void Fail(const char* text);
+    void StatusStep();
+    void DataStep();
+    void NameStep();
+
+    std::string line1_;
+    std::string line2_;
+    std::string mapName_;
+    ByteArray map_;
+    DeviceLinks links_;
+    int32_t offset_ = 0;
+    uint16_t check_ = 0xFFFF;
+    LiveTunerStatus status_;
+};
+
+}  // namespace dornick

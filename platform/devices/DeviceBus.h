@@ -1,0 +1,71 @@
+#pragma once
+// The device bus: how the library finds and opens its USB devices. The Linux backend talks to
+// udev, tty and hidraw; the simulators implement the same interface in-process.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dornick {
+
+struct SerialPortInfo {
+    // "USB\VID_xxxx&PID_xxxx&REV_xxxx" built from the USB parent's ids.
+    std::string hardwareId;
+    // Device node to open, e.g. /dev/ttyACM0.
+    std::string path;
+};
+
+struct HidDeviceInfo {
+    std::string path;
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    uint16_t versionNumber = 0;
+    // Report lengths as the protocol counts them: the report id byte included.
+    uint16_t inputReportLength = 0;
+    uint16_t outputReportLength = 0;
+    // False when the report descriptor could not be read or understood.
+    bool capabilitiesKnown = false;
+};
+
+// An open serial port, configured for 256000 baud 8N1 raw.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+    // Writes all bytes within a bounded time; false on failure or time-out.
+    virtual bool write(const uint8_t* data, size_t length) = 0;
+    // Returns when `length` bytes arrived, 1 ms after a byte with no further byte, or
+    // 1 + length ms in all. The number of bytes read (possibly 0), or -1 when the call failed.
+    virtual long read(uint8_t* data, size_t length) = 0;
+};
+
+// An open HID device. Byte 0 of every report is its report id, as the protocols expect.
+class HidDevice {
+public:
+    virtual ~HidDevice() = default;
+    // Writes one output report; false on failure or when `timeoutMs` passed first.
+    virtual bool write(const uint8_t* report, size_t length, int timeoutMs) = 0;
+    // Reads one input report into `report` (byte 0 = report id). The number of bytes stored,
+    // 0 when no report arrived within `timeoutMs`, -1 when the call failed.
+    virtual long read(uint8_t* report, size_t length, int timeoutMs) = 0;
+};
+
+class DeviceBus {
+public:
+    virtual ~DeviceBus() = default;
+    virtual std::vector<SerialPortInfo> listSerialPorts() = 0;
+    // Opens exclusively and configures the line; nullptr when the port cannot be had.
+    virtual std::unique_ptr<SerialPort> openSerialPort(const std::string& path) = 0;
+    virtual std::vector<HidDeviceInfo> listHidDevices() = 0;
+    virtual std::unique_ptr<HidDevice> openHidDevice(const std::string& path) = 0;
+};
+
+// The process-wide bus: the real devices unless another bus was installed.
+DeviceBus& deviceBus();
+// Installs `bus` (not owned); nullptr restores the real devices.
+void setDeviceBus(DeviceBus* bus);
+
+// The real devices of this machine.
+DeviceBus& linuxDeviceBus();
+
+}  // namespace dornick

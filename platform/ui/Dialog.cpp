@@ -1,0 +1,41 @@
+#include "platform/ui/Dialog.h"
+
+#include "platform/ui/UiBackend.h"
+#include "resources/DialogTemplate.h"
+
+namespace dornick::ui {
+
+Dialog::Dialog(int templateId, Dialog* parent)
+    : templateId_(templateId),
+      parent_(parent),
+      window_(std::make_unique<ModelWindow>(FindDialogTemplate(templateId))) {}
+
+Dialog::~Dialog() = default;
+
+int Dialog::DoModal() {
+    const DialogTemplate* tpl = FindDialogTemplate(templateId_);
+    if (!tpl || running_) return -1;
+    DialogWindow* parentWindow = parent_ ? &parent_->window() : nullptr;
+    std::unique_ptr<DialogWindow> detached = std::move(window_);
+    window_ = uiBackend().createWindow(*this, *tpl, parentWindow);
+    if (!window_) {
+        window_ = std::move(detached);
+        return -1;
+    }
+    running_ = true;
+    int result = window_->runModal();
+    running_ = false;
+    // Keep the final control state readable after the window is gone.
+    window_ = std::move(detached);
+    return result;
+}
+
+int Dialog::MessageBox(const std::string& text, const std::string& title, unsigned flags) {
+    return uiBackend().messageBox(running_ ? window_.get() : nullptr, text, title, flags);
+}
+
+std::optional<std::string> Dialog::FileDialog(const FileDialogRequest& request) {
+    return uiBackend().fileDialog(running_ ? window_.get() : nullptr, request);
+}
+
+}  // namespace dornick::ui

@@ -1,0 +1,80 @@
+#pragma once
+// Base of every dialog: a template id, handlers for initialisation, timers and buttons, and the
+// control, timer and prompt operations the handlers use. The window behind it comes from the
+// current user-interface backend while the dialog runs modally; before and after that (and for
+// dialogs that are never shown) the controls live in a plain model.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/DialogWindow.h"
+#include "platform/ui/UiTypes.h"
+
+namespace dornick::ui {
+
+class Dialog {
+public:
+    explicit Dialog(int templateId, Dialog* parent = nullptr);
+    virtual ~Dialog();
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+
+    // Shows the dialog modally; returns the value given to EndDialog.
+    int DoModal();
+    int templateId() const { return templateId_; }
+
+    // Entry points for the backends.
+    void handleInit() { OnInitDialog(); }
+    void handleTimer(int timerId) { OnTimer(timerId); }
+    void handleCommand(int controlId) { OnCommand(controlId); }
+    void handleOk() { OnOK(); }
+    void handleCancel() { OnCancel(); }
+    void handleSelChange(int controlId) { OnSelChange(controlId); }
+    void handleEditChange(int controlId) { OnEditChange(controlId); }
+    void handleKillFocus(int controlId) { OnKillFocus(controlId); }
+    void handleScroll(int controlId, int code, int thumbPos) { OnScroll(controlId, code, thumbPos); }
+    void handleActivate() { OnActivate(); }
+
+    DialogWindow& window() { return *window_; }
+
+protected:
+    virtual bool OnInitDialog() { return true; }
+    virtual void OnTimer(int /*timerId*/) {}
+    virtual void OnCommand(int /*controlId*/) {}
+    // Enter, and the OK button.
+    virtual void OnOK() { EndDialog(IDOK); }
+    // Escape, and the close box.
+    virtual void OnCancel() { EndDialog(IDCANCEL); }
+    virtual void OnSelChange(int /*controlId*/) {}
+    virtual void OnEditChange(int /*controlId*/) {}
+    virtual void OnKillFocus(int /*controlId*/) {}
+    virtual void OnScroll(int /*controlId*/, int /*code*/, int /*thumbPos*/) {}
+    virtual void OnActivate() {}
+
+    void SetTimer(int timerId, unsigned periodMs) { window_->setTimer(timerId, periodMs); }
+    void KillTimer(int timerId) { window_->killTimer(timerId); }
+    void EndDialog(int result) { window_->endDialog(result); }
+
+    void SetItemText(int id, const std::string& text) { window_->setText(id, text); }
+    std::string ItemText(int id) { return window_->text(id); }
+    void EnableItem(int id, bool enabled) { window_->setEnabled(id, enabled); }
+    bool IsItemEnabled(int id) { return window_->isEnabled(id); }
+    void SetCheck(int id, int state) { window_->setCheck(id, state); }
+    int GetCheck(int id) { return window_->check(id); }
+    void SetRange(int id, int minimum, int maximum) { window_->setRange(id, minimum, maximum); }
+    void SetPos(int id, int pos) { window_->setPos(id, pos); }
+    int GetPos(int id) { return window_->pos(id); }
+
+    int MessageBox(const std::string& text, const std::string& title, unsigned flags);
+    std::optional<std::string> FileDialog(const FileDialogRequest& request);
+
+    Dialog* parent() const { return parent_; }
+
+private:
+    int templateId_;
+    Dialog* parent_;
+    std::unique_ptr<DialogWindow> window_;
+    bool running_ = false;
+};
+
+}  // namespace dornick::ui

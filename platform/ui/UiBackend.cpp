@@ -1,0 +1,37 @@
+#include "platform/ui/UiBackend.h"
+
+namespace dornick::ui {
+
+namespace {
+UiBackend* g_backend = nullptr;
+
+// Without a backend no window can be made: dialogs fail to run and prompts answer No.
+class NoUi final : public UiBackend {
+public:
+    std::unique_ptr<DialogWindow> createWindow(Dialog&, const DialogTemplate&,
+                                               DialogWindow*) override {
+        return nullptr;
+    }
+    int messageBox(DialogWindow*, const std::string&, const std::string&, unsigned) override {
+        return IDNO;
+    }
+    std::optional<std::string> fileDialog(DialogWindow*, const FileDialogRequest&) override {
+        return std::nullopt;
+    }
+};
+}  // namespace
+
+UiBackend& uiBackend() {
+    if (g_backend) return *g_backend;
+    if (UiBackend* qt = qtUiBackend()) return *qt;
+    static NoUi none;
+    return none;
+}
+
+void setUiBackend(UiBackend* backend) { g_backend = backend; }
+
+#ifndef DORNICK_HAVE_QT
+UiBackend* qtUiBackend() { return nullptr; }
+#endif
+
+}  // namespace dornick::ui

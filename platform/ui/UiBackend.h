@@ -1,0 +1,51 @@
+#pragma once
+// A user-interface backend: Qt widgets for people, headless for tests.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/DialogWindow.h"
+#include "platform/ui/UiTypes.h"
+
+namespace dornick::ui {
+
+class Dialog;
+
+class UiBackend {
+public:
+    virtual ~UiBackend() = default;
+    // Builds the window of `owner` from its template; `parent` may be null.
+    virtual std::unique_ptr<DialogWindow> createWindow(Dialog& owner, const DialogTemplate& tpl,
+                                                       DialogWindow* parent) = 0;
+    // A modal message box; returns IDOK, IDYES or IDNO. Timers keep firing while it is open.
+    virtual int messageBox(DialogWindow* parent, const std::string& text,
+                           const std::string& title, unsigned flags) = 0;
+    // A modal file dialog; the chosen path, or nothing when the user cancelled.
+    virtual std::optional<std::string> fileDialog(DialogWindow* parent,
+                                                  const FileDialogRequest& request) = 0;
+
+    // Around every entry point: make the toolkit ready, and leave it as the host had it.
+    virtual void beginCall() {}
+    virtual void endCall() {}
+};
+
+class UiCallScope {
+public:
+    explicit UiCallScope(UiBackend& backend) : backend_(backend) { backend_.beginCall(); }
+    ~UiCallScope() { backend_.endCall(); }
+    UiCallScope(const UiCallScope&) = delete;
+    UiCallScope& operator=(const UiCallScope&) = delete;
+
+private:
+    UiBackend& backend_;
+};
+
+// The process-wide backend: Qt widgets unless a test installed another.
+UiBackend& uiBackend();
+// Installs `backend` (not owned); nullptr restores the default.
+void setUiBackend(UiBackend* backend);
+
+// The Qt backend, when it is built in (nullptr otherwise).
+UiBackend* qtUiBackend();
+
+}  // namespace dornick::ui
