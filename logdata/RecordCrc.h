@@ -5,12 +5,8 @@
 
 namespace dornick {
 
-// CRC-16/CCITT-FALSE register update (polynomial 0x1021, no reflection, no
-// final XOR). Seed with 0xFFFF.
-uint16_t RecordCrcUpdate(uint16_t crc, const uint8_t* data, std::size_t n);
-
-// CRC of a log record over bytes 0 .. span-1, its own CRC field (bytes 1-2)
-// counted as zero. `rec` must hold at least `span` bytes.
+// CRC-16/CCITT-FALSE of a log record over bytes 0 .. span-1, its own CRC
+// field (bytes 1-2) counted as zero. `rec` must hold at least `span` bytes.
 uint16_t RecordCrc(const uint8_t* rec, std::size_t span);
 
 }  // namespace dornick

@@ -24,9 +24,15 @@ bool Decode(const Bytes& data, DecodedSample& s, uint8_t& type, int32_t offset =
   return DecodeLogRecord(data, offset, cal, s, type);
 }
 
-TEST(RecordCrc, CheckValueOverDigits) {
-  const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-  EXPECT_EQ(RecordCrcUpdate(0xFFFF, digits, sizeof digits), 0x29B1);
+TEST(RecordCrc, KnownAnswers) {
+  // CRC-16/CCITT-FALSE of the type byte followed by zeros (the CRC field counts as zero).
+  Bytes shortRec(34, 0xEE), fullRec(55, 0xEE);
+  shortRec[0] = 0xAA;
+  fullRec[0] = 0x55;
+  for (std::size_t i = 3; i < 26; ++i) shortRec[i] = 0;
+  for (std::size_t i = 3; i < 47; ++i) fullRec[i] = 0;
+  EXPECT_EQ(RecordCrc(shortRec.data(), 26), 0x8F07);
+  EXPECT_EQ(RecordCrc(fullRec.data(), 47), 0x951D);
 }
 
 TEST(RecordCrc, SpanBytesAreCoveredTailBytesAreNot) {
