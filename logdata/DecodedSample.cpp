@@ -8,137 +8,145 @@ namespace dornick {
 namespace {
 
 std::string Printf1(const char* format, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, v);
-  return buf;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, v);
+    return buf;
 }
 
 std::string PrintInt(long v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%ld", v);
-  return buf;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%ld", v);
+    return buf;
 }
 
-inline int16_t S16(const unsigned char* p) { return static_cast<int16_t>(ReadBe16(p)); }
-inline int32_t S32(const unsigned char* p) { return static_cast<int32_t>(ReadBe32(p)); }
-inline int8_t S8(const unsigned char* p) { return static_cast<int8_t>(*p); }
+inline int16_t S16(const unsigned char* p) {
+    return static_cast<int16_t>(ReadBe16(p));
+}
+inline int32_t S32(const unsigned char* p) {
+    return static_cast<int32_t>(ReadBe32(p));
+}
+inline int8_t S8(const unsigned char* p) {
+    return static_cast<int8_t>(*p);
+}
 
 // Integer channel: the value is the field, the text prints the field itself.
 void SetInt(DecodedSample& s, int ch, long v) {
-  s.channelValue[ch] = static_cast<float>(v);
-  s.channelText[ch] = PrintInt(v);
+    s.channelValue[ch] = static_cast<float>(v);
+    s.channelText[ch] = PrintInt(v);
 }
 
 // Scaled channel: the quotient is formed in single precision and printed from it.
 void SetScaled(DecodedSample& s, int ch, long field, float divisor, const char* format) {
-  const float q = static_cast<float>(field) / divisor;
-  s.channelValue[ch] = q;
-  s.channelText[ch] = Printf1(format, q);
+    const float q = static_cast<float>(field) / divisor;
+    s.channelValue[ch] = q;
+    s.channelText[ch] = Printf1(format, q);
 }
 
 }  // namespace
 
 void ClearSampleTexts(DecodedSample& sample, unsigned mask) {
-  if (mask & kClearBasicTexts) {
-    for (int ch = 1; ch < kFirstFullOnlyChannel; ++ch) sample.channelText[ch] = "0";
-    sample.sampleTimeText = "0.000";
-  }
-  if (mask & kClearFullTexts) {
-    for (int ch = kFirstFullOnlyChannel; ch < kChannelCount; ++ch) sample.channelText[ch] = "0";
-  }
+    if (mask & kClearBasicTexts) {
+        for (int ch = 1; ch < kFirstFullOnlyChannel; ++ch) sample.channelText[ch] = "0";
+        sample.sampleTimeText = "0.000";
+    }
+    if (mask & kClearFullTexts) {
+        for (int ch = kFirstFullOnlyChannel; ch < kChannelCount; ++ch) sample.channelText[ch] = "0";
+    }
 }
 
 float ScaleAnalog(uint16_t raw, float at0V, float at5V) {
-  // Volts in double then single; the span (b - a) in single, the rest in double.
-  const float volts = static_cast<float>(raw * 4.31 / 1023.0);
-  const float span = at5V - at0V;
-  return static_cast<float>(volts * (span / 5.0) + at0V);
+    // Volts in double then single; the span (b - a) in single, the rest in double.
+    const float volts = static_cast<float>(raw * 4.31 / 1023.0);
+    const float span = at5V - at0V;
+    return static_cast<float>(volts * (span / 5.0) + at0V);
 }
 
 std::string FirmwareVersionText(uint8_t major, uint8_t minor) {
-  char buf[64];
-  const unsigned hi = minor >> 4, lo = minor & 0x0F;
-  if (lo != 0)
-    std::snprintf(buf, sizeof buf, "ECU Firmware Version: %x.%x%x", unsigned{major}, hi, lo);
-  else
-    std::snprintf(buf, sizeof buf, "ECU Firmware Version: %x.%x", unsigned{major}, hi);
-  return buf;
+    char buf[64];
+    const unsigned hi = minor >> 4, lo = minor & 0x0F;
+    if (lo != 0)
+        std::snprintf(buf, sizeof buf, "ECU Firmware Version: %x.%x%x", unsigned{major}, hi, lo);
+    else
+        std::snprintf(buf, sizeof buf, "ECU Firmware Version: %x.%x", unsigned{major}, hi);
+    return buf;
 }
 
 std::string SampleTimeText(uint16_t seconds, uint16_t milliseconds) {
-  const int32_t t = int32_t{seconds} * 1000 + milliseconds;
-  const float secs = static_cast<float>(t) / 1000.0f;
-  return Printf1("%1.3f", secs);
+    const int32_t t = int32_t{seconds} * 1000 + milliseconds;
+    const float secs = static_cast<float>(t) / 1000.0f;
+    return Printf1("%1.3f", secs);
 }
 
 bool DecodeLogRecord(const unsigned char* data, std::size_t length, int32_t offset,
                      const AnalogCalibration& cal, DecodedSample& s, uint8_t& recordType) {
-  if (data == nullptr || offset < 0 ||
-      static_cast<uint64_t>(offset) + LogRecord::kDecodeWindow > length) {
-    recordType = 0;
-    return false;
-  }
-  const unsigned char* r = data + offset;
-  recordType = r[LogRecord::kRecordType];
-  const std::size_t span = LogRecord::SpanOf(recordType);
-  if (span == 0) return false;
-  if (RecordCrc(r, span) != ReadBe16(r + LogRecord::kRecordCrc)) {
-    recordType = 0;
-    return false;
-  }
+    if (data == nullptr || offset < 0 ||
+        static_cast<uint64_t>(offset) + LogRecord::kDecodeWindow > length) {
+        recordType = 0;
+        return false;
+    }
+    const unsigned char* r = data + offset;
+    recordType = r[LogRecord::kRecordType];
+    const std::size_t span = LogRecord::SpanOf(recordType);
+    if (span == 0) return false;
+    if (RecordCrc(r, span) != ReadBe16(r + LogRecord::kRecordCrc)) {
+        recordType = 0;
+        return false;
+    }
 
-  const uint8_t ecuType = r[LogRecord::kEcuType];
-  s.ecuTypeText = EcuTypeText(ecuType);
-  s.firmwareText = FirmwareVersionText(r[LogRecord::kFirmwareMajor], r[LogRecord::kFirmwareMinor]);
-  s.statusFlags = r[LogRecord::kStatusFlags];
+    const uint8_t ecuType = r[LogRecord::kEcuType];
+    s.ecuTypeText = EcuTypeText(ecuType);
+    s.firmwareText =
+        FirmwareVersionText(r[LogRecord::kFirmwareMajor], r[LogRecord::kFirmwareMinor]);
+    s.statusFlags = r[LogRecord::kStatusFlags];
 
-  s.channelValue.fill(0.0f);
-  s.channelValue[kChannelNone] = kNoSourceValue;
+    s.channelValue.fill(0.0f);
+    s.channelValue[kChannelNone] = kNoSourceValue;
 
-  SetInt(s, kChannelRpm, ReadBe16(r + LogRecord::kRpm));
-  SetScaled(s, kChannelManifoldPressure, S16(r + LogRecord::kManifoldPressure), 10.0f, "%1.1f");
-  SetScaled(s, kChannelThrottlePosition, S16(r + LogRecord::kThrottlePosition), 10.0f, "%1.1f");
-  SetScaled(s, kChannelCoolantTemp, S16(r + LogRecord::kCoolantTemp), 10.0f, "%1.1f");
-  SetScaled(s, kChannelIntakeAirTemp, S16(r + LogRecord::kIntakeAirTemp), 10.0f, "%1.1f");
-  SetScaled(s, kChannelBatteryVoltage, S16(r + LogRecord::kBatteryVoltage), 10.0f, "%1.1f");
-  SetInt(s, kChannelInjectorDutyCycle, r[LogRecord::kInjectorDutyCycle] & 0x7F);
-  SetScaled(s, kChannelTimingAdvance, r[LogRecord::kTimingAdvance], 5.0f, "%1.1f");
-  SetScaled(s, kChannelBarometer, ReadBe16(r + LogRecord::kBarometer), 10.0f, "%1.1f");
-  SetInt(s, kChannelInjector1VeAdjust, S8(r + LogRecord::kInjector1VeAdjust));
-  SetInt(s, kChannelInjector2VeAdjust, S8(r + LogRecord::kInjector2VeAdjust));
-  SetScaled(s, kChannelTimingAdjust, S8(r + LogRecord::kTimingAdjust), 5.0f, "%1.1f");
+    SetInt(s, kChannelRpm, ReadBe16(r + LogRecord::kRpm));
+    SetScaled(s, kChannelManifoldPressure, S16(r + LogRecord::kManifoldPressure), 10.0f, "%1.1f");
+    SetScaled(s, kChannelThrottlePosition, S16(r + LogRecord::kThrottlePosition), 10.0f, "%1.1f");
+    SetScaled(s, kChannelCoolantTemp, S16(r + LogRecord::kCoolantTemp), 10.0f, "%1.1f");
+    SetScaled(s, kChannelIntakeAirTemp, S16(r + LogRecord::kIntakeAirTemp), 10.0f, "%1.1f");
+    SetScaled(s, kChannelBatteryVoltage, S16(r + LogRecord::kBatteryVoltage), 10.0f, "%1.1f");
+    SetInt(s, kChannelInjectorDutyCycle, r[LogRecord::kInjectorDutyCycle] & 0x7F);
+    SetScaled(s, kChannelTimingAdvance, r[LogRecord::kTimingAdvance], 5.0f, "%1.1f");
+    SetScaled(s, kChannelBarometer, ReadBe16(r + LogRecord::kBarometer), 10.0f, "%1.1f");
+    SetInt(s, kChannelInjector1VeAdjust, S8(r + LogRecord::kInjector1VeAdjust));
+    SetInt(s, kChannelInjector2VeAdjust, S8(r + LogRecord::kInjector2VeAdjust));
+    SetScaled(s, kChannelTimingAdjust, S8(r + LogRecord::kTimingAdjust), 5.0f, "%1.1f");
 
-  if (recordType == LogRecord::kFullType) {
-    SetScaled(s, kChannelInjector1Pulsewidth, S32(r + LogRecord::kInjector1Pulsewidth), 16000.0f,
-              "%1.2f");
-    SetScaled(s, kChannelInjector2Pulsewidth, S32(r + LogRecord::kInjector2Pulsewidth), 16000.0f,
-              "%1.2f");
-    SetScaled(s, kChannelAccelEnrichment, S32(r + LogRecord::kAccelEnrichment), 16000.0f, "%1.1f");
-    SetInt(s, kChannelWheelSpeed, r[LogRecord::kWheelSpeed]);
-    SetInt(s, kChannelLeanVe, r[LogRecord::kLeanVe]);
-    SetInt(s, kChannelAirDensity, r[LogRecord::kAirDensity]);
-    SetInt(s, kChannelWarmupEnrichment, r[LogRecord::kWarmupEnrichment]);
-    SetInt(s, kChannelAfterstartEnrichment, r[LogRecord::kAfterstartEnrichment]);
-    SetScaled(s, kChannelPrimePulse, r[LogRecord::kPrimePulse], 10.0f, "%1.1f");
-    SetInt(s, kChannelStepperValue, r[LogRecord::kStepperValue]);
-  } else {
-    ClearSampleTexts(s, kClearFullTexts);
-  }
+    if (recordType == LogRecord::kFullType) {
+        SetScaled(s, kChannelInjector1Pulsewidth, S32(r + LogRecord::kInjector1Pulsewidth),
+                  16000.0f, "%1.2f");
+        SetScaled(s, kChannelInjector2Pulsewidth, S32(r + LogRecord::kInjector2Pulsewidth),
+                  16000.0f, "%1.2f");
+        SetScaled(s, kChannelAccelEnrichment, S32(r + LogRecord::kAccelEnrichment), 16000.0f,
+                  "%1.1f");
+        SetInt(s, kChannelWheelSpeed, r[LogRecord::kWheelSpeed]);
+        SetInt(s, kChannelLeanVe, r[LogRecord::kLeanVe]);
+        SetInt(s, kChannelAirDensity, r[LogRecord::kAirDensity]);
+        SetInt(s, kChannelWarmupEnrichment, r[LogRecord::kWarmupEnrichment]);
+        SetInt(s, kChannelAfterstartEnrichment, r[LogRecord::kAfterstartEnrichment]);
+        SetScaled(s, kChannelPrimePulse, r[LogRecord::kPrimePulse], 10.0f, "%1.1f");
+        SetInt(s, kChannelStepperValue, r[LogRecord::kStepperValue]);
+    } else {
+        ClearSampleTexts(s, kClearFullTexts);
+    }
 
-  s.capabilities = LookupEcuCapabilities(ecuType);
+    s.capabilities = LookupEcuCapabilities(ecuType);
 
-  const unsigned char* tail = r + span;
-  const float a1 = ScaleAnalog(ReadBe16(tail + LogRecord::kAnalog1RawAfterSpan), cal.analog1At0V,
-                               cal.analog1At5V);
-  const float a2 = ScaleAnalog(ReadBe16(tail + LogRecord::kAnalog2RawAfterSpan), cal.analog2At0V,
-                               cal.analog2At5V);
-  s.channelValue[kChannelAnalog1] = a1;
-  s.channelText[kChannelAnalog1] = Printf1("%1.2f", a1);
-  s.channelValue[kChannelAnalog2] = a2;
-  s.channelText[kChannelAnalog2] = Printf1("%1.2f", a2);
-  s.sampleTimeText = SampleTimeText(ReadBe16(tail + LogRecord::kTimeSecondsAfterSpan),
-                                    ReadBe16(tail + LogRecord::kTimeMillisecondsAfterSpan));
-  return true;
+    const unsigned char* tail = r + span;
+    const float a1 = ScaleAnalog(ReadBe16(tail + LogRecord::kAnalog1RawAfterSpan), cal.analog1At0V,
+                                 cal.analog1At5V);
+    const float a2 = ScaleAnalog(ReadBe16(tail + LogRecord::kAnalog2RawAfterSpan), cal.analog2At0V,
+                                 cal.analog2At5V);
+    s.channelValue[kChannelAnalog1] = a1;
+    s.channelText[kChannelAnalog1] = Printf1("%1.2f", a1);
+    s.channelValue[kChannelAnalog2] = a2;
+    s.channelText[kChannelAnalog2] = Printf1("%1.2f", a2);
+    s.sampleTimeText = SampleTimeText(ReadBe16(tail + LogRecord::kTimeSecondsAfterSpan),
+                                      ReadBe16(tail + LogRecord::kTimeMillisecondsAfterSpan));
+    return true;
 }
 
 }  // namespace dornick

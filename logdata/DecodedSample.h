@@ -14,21 +14,21 @@ namespace dornick {
 // What one successful decode leaves behind; kept by the caller and
 // overwritten field by field on the next successful decode.
 struct DecodedSample {
-  std::array<float, kChannelCount> channelValue{};   // by ChannelIndex
-  std::array<std::string, kChannelCount> channelText;  // 1-24; [0] is unused
-  std::string sampleTimeText;
-  uint8_t statusFlags = 0;
-  EcuCapabilities capabilities;
-  std::string ecuTypeText;
-  std::string firmwareText;
+    std::array<float, kChannelCount> channelValue{};     // by ChannelIndex
+    std::array<std::string, kChannelCount> channelText;  // 1-24; [0] is unused
+    std::string sampleTimeText;
+    uint8_t statusFlags = 0;
+    EcuCapabilities capabilities;
+    std::string ecuTypeText;
+    std::string firmwareText;
 };
 
 // The user's analog scaling: the reading shown for 0 V and for 5 V, per input.
 struct AnalogCalibration {
-  float analog1At0V = 0.0f;
-  float analog1At5V = 5.0f;
-  float analog2At0V = 0.0f;
-  float analog2At5V = 5.0f;
+    float analog1At0V = 0.0f;
+    float analog1At5V = 5.0f;
+    float analog2At0V = 0.0f;
+    float analog2At5V = 5.0f;
 };
 
 inline constexpr unsigned kClearBasicTexts = 0x01;  // channels 1-14 and the sample time
@@ -50,7 +50,7 @@ bool DecodeLogRecord(const unsigned char* data, std::size_t length, int32_t offs
 inline bool DecodeLogRecord(const std::vector<unsigned char>& data, int32_t offset,
                             const AnalogCalibration& calibration, DecodedSample& sample,
                             uint8_t& recordType) {
-  return DecodeLogRecord(data.data(), data.size(), offset, calibration, sample, recordType);
+    return DecodeLogRecord(data.data(), data.size(), offset, calibration, sample, recordType);
 }
 
 // Building blocks of the decode, also used to show values elsewhere.

@@ -6,8 +6,8 @@ namespace dornick {
 namespace {
 
 struct CatalogueRow {
-  const char* text;
-  EcuCapabilities caps;  // pw1, pw2, isc, speed limiter, cooling fan
+    const char* text;
+    EcuCapabilities caps;  // pw1, pw2, isc, speed limiter, cooling fan
 };
 
 // Codes 10-15 are ignition units without fuel data: no capabilities.
@@ -33,24 +33,26 @@ constexpr CatalogueRow kCatalogue[kEcuTypeCount] = {
 };
 
 const char* TextFor(unsigned code) {
-  return code < kEcuTypeCount ? kCatalogue[code].text : kEcuTypeUnavailable;
+    return code < kEcuTypeCount ? kCatalogue[code].text : kEcuTypeUnavailable;
 }
 
 }  // namespace
 
-std::string EcuTypeText(unsigned code) { return TextFor(code); }
+std::string EcuTypeText(unsigned code) {
+    return TextFor(code);
+}
 
 void EcuTypeText(unsigned code, char* dest, std::size_t destSize) {
-  if (dest == nullptr || destSize == 0) return;
-  const char* text = TextFor(code);
-  std::size_t n = std::strlen(text);
-  if (n > destSize - 1) n = destSize - 1;
-  std::memcpy(dest, text, n);
-  dest[n] = '\0';
+    if (dest == nullptr || destSize == 0) return;
+    const char* text = TextFor(code);
+    std::size_t n = std::strlen(text);
+    if (n > destSize - 1) n = destSize - 1;
+    std::memcpy(dest, text, n);
+    dest[n] = '\0';
 }
 
 EcuCapabilities LookupEcuCapabilities(unsigned code) {
-  return code < kEcuTypeCount ? kCatalogue[code].caps : EcuCapabilities{};
+    return code < kEcuTypeCount ? kCatalogue[code].caps : EcuCapabilities{};
 }
 
 }  // namespace dornick

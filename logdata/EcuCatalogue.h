@@ -14,13 +14,13 @@ inline constexpr const char* kEcuTypeUnavailable = "ECU Type: Unavailable";
 // Which status bits are meaningful and which live-tune buttons may be used
 // for one kind of engine controller.
 struct EcuCapabilities {
-  bool pw1TuneAvailable = false;
-  bool pw2TuneAvailable = false;
-  bool iscReported = false;
-  bool speedLimiterReported = false;
-  bool coolingFanReported = false;
+    bool pw1TuneAvailable = false;
+    bool pw2TuneAvailable = false;
+    bool iscReported = false;
+    bool speedLimiterReported = false;
+    bool coolingFanReported = false;
 
-  friend bool operator==(const EcuCapabilities&, const EcuCapabilities&) = default;
+    friend bool operator==(const EcuCapabilities&, const EcuCapabilities&) = default;
 };
 
 // The catalogue text for a code 0-17; any other code gives kEcuTypeUnavailable

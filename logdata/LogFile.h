@@ -18,33 +18,33 @@ inline constexpr uint32_t kMaxLogs = 8192;  // log numbers 0-8191
 
 // Trailer word offsets from the page's end (page offset = pageSize - value).
 struct PageTrailer {
-  static constexpr std::size_t kLogNumber = 16;    // W0
-  static constexpr std::size_t kBytesUsed = 14;    // W1
-  static constexpr std::size_t kRecordSize = 12;   // W2
-  static constexpr std::size_t kRecordCount = 10;  // W3
-  static constexpr std::size_t kReserved4 = 8;     // W4, 0
-  static constexpr std::size_t kEndMarker = 6;     // W5, 0xFFFF on a log's last page
-  static constexpr std::size_t kSequence = 4;      // W6, page sequence number
-  static constexpr std::size_t kReserved7 = 2;     // W7, 0
+    static constexpr std::size_t kLogNumber = 16;    // W0
+    static constexpr std::size_t kBytesUsed = 14;    // W1
+    static constexpr std::size_t kRecordSize = 12;   // W2
+    static constexpr std::size_t kRecordCount = 10;  // W3
+    static constexpr std::size_t kReserved4 = 8;     // W4, 0
+    static constexpr std::size_t kEndMarker = 6;     // W5, 0xFFFF on a log's last page
+    static constexpr std::size_t kSequence = 4;      // W6, page sequence number
+    static constexpr std::size_t kReserved7 = 2;     // W7, 0
 };
 
 struct LogDirectoryEntry {
-  uint16_t firstPage = 0;
-  uint16_t lastPage = 0;
-  uint16_t recordSize = 0;
-  uint16_t bytesPerPage = 0;
-  uint16_t recordCount = 0;  // kept in 16 bits
-  uint32_t startTime = 0;    // ms
-  uint32_t endTime = 0;      // ms
+    uint16_t firstPage = 0;
+    uint16_t lastPage = 0;
+    uint16_t recordSize = 0;
+    uint16_t bytesPerPage = 0;
+    uint16_t recordCount = 0;  // kept in 16 bits
+    uint32_t startTime = 0;    // ms
+    uint32_t endTime = 0;      // ms
 };
 
 struct LogDirectory {
-  uint16_t pageSize = 0;
-  uint32_t byteCount = 0;
-  uint32_t logCount = 0;  // last log's number + 1; 0 when the file was rejected
-  std::vector<LogDirectoryEntry> entries = std::vector<LogDirectoryEntry>(kMaxLogs);
+    uint16_t pageSize = 0;
+    uint32_t byteCount = 0;
+    uint32_t logCount = 0;  // last log's number + 1; 0 when the file was rejected
+    std::vector<LogDirectoryEntry> entries = std::vector<LogDirectoryEntry>(kMaxLogs);
 
-  void Clear();
+    void Clear();
 };
 
 // Reads a log file into `data` (all whole pages, header excluded) and builds

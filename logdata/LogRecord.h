@@ -11,72 +11,72 @@ namespace dornick {
 // diagnostics) and full; the CRC covers the span, the eight bytes after the
 // span (two analog inputs and the time stamp) are not covered.
 struct LogRecord {
-  static constexpr uint8_t kShortType = 0xAA;
-  static constexpr uint8_t kFullType = 0x55;
-  static constexpr std::size_t kShortSpan = 26;
-  static constexpr std::size_t kFullSpan = 47;
-  static constexpr std::size_t kShortSize = 34;
-  static constexpr std::size_t kFullSize = 55;
-  // The decoder wants this many bytes from a record's start, whatever its kind.
-  static constexpr std::size_t kDecodeWindow = 55;
+    static constexpr uint8_t kShortType = 0xAA;
+    static constexpr uint8_t kFullType = 0x55;
+    static constexpr std::size_t kShortSpan = 26;
+    static constexpr std::size_t kFullSpan = 47;
+    static constexpr std::size_t kShortSize = 34;
+    static constexpr std::size_t kFullSize = 55;
+    // The decoder wants this many bytes from a record's start, whatever its kind.
+    static constexpr std::size_t kDecodeWindow = 55;
 
-  // Field offsets from the record's first byte.
-  static constexpr std::size_t kRecordType = 0;
-  static constexpr std::size_t kRecordCrc = 1;  // u16
-  static constexpr std::size_t kEcuType = 3;
-  static constexpr std::size_t kFirmwareMajor = 4;
-  static constexpr std::size_t kFirmwareMinor = 5;  // high nibble minor, low nibble sub-version
-  static constexpr std::size_t kStatusFlags = 6;
-  static constexpr std::size_t kRpm = 7;               // u16
-  static constexpr std::size_t kManifoldPressure = 9;  // s16, 0.1 kPa
-  static constexpr std::size_t kThrottlePosition = 11; // s16, 0.1 %
-  static constexpr std::size_t kCoolantTemp = 13;      // s16, 0.1 degC
-  static constexpr std::size_t kIntakeAirTemp = 15;    // s16, 0.1 degC
-  static constexpr std::size_t kBatteryVoltage = 17;   // s16, 0.1 V
-  static constexpr std::size_t kInjectorDutyCycle = 19;  // u8, bit 7 ignored
-  static constexpr std::size_t kTimingAdvance = 20;      // u8, 0.2 degree
-  static constexpr std::size_t kBarometer = 21;          // u16, 0.1 kPa
-  static constexpr std::size_t kInjector1VeAdjust = 23;  // s8, %
-  static constexpr std::size_t kInjector2VeAdjust = 24;  // s8, %
-  static constexpr std::size_t kTimingAdjust = 25;       // s8, 0.2 degree
-  // Full records only.
-  static constexpr std::size_t kInjector1Pulsewidth = 26;  // s32, 1/16000 ms
-  static constexpr std::size_t kInjector2Pulsewidth = 30;  // s32, 1/16000 ms
-  static constexpr std::size_t kAccelEnrichment = 34;      // s32, 1/16000 ms
-  static constexpr std::size_t kWheelSpeed = 38;
-  static constexpr std::size_t kLeanVe = 39;
-  static constexpr std::size_t kAirDensity = 40;
-  static constexpr std::size_t kWarmupEnrichment = 41;
-  static constexpr std::size_t kAfterstartEnrichment = 42;
-  static constexpr std::size_t kPrimePulse = 43;  // 0.1 ms
-  static constexpr std::size_t kStepperValue = 44;
-  static constexpr std::size_t kErrorCodes = 45;  // u16, bit 15-k = error code k
-  // After the span S, relative to S.
-  static constexpr std::size_t kAnalog1RawAfterSpan = 0;
-  static constexpr std::size_t kAnalog2RawAfterSpan = 2;
-  static constexpr std::size_t kTimeSecondsAfterSpan = 4;
-  static constexpr std::size_t kTimeMillisecondsAfterSpan = 6;
+    // Field offsets from the record's first byte.
+    static constexpr std::size_t kRecordType = 0;
+    static constexpr std::size_t kRecordCrc = 1;  // u16
+    static constexpr std::size_t kEcuType = 3;
+    static constexpr std::size_t kFirmwareMajor = 4;
+    static constexpr std::size_t kFirmwareMinor = 5;  // high nibble minor, low nibble sub-version
+    static constexpr std::size_t kStatusFlags = 6;
+    static constexpr std::size_t kRpm = 7;                 // u16
+    static constexpr std::size_t kManifoldPressure = 9;    // s16, 0.1 kPa
+    static constexpr std::size_t kThrottlePosition = 11;   // s16, 0.1 %
+    static constexpr std::size_t kCoolantTemp = 13;        // s16, 0.1 degC
+    static constexpr std::size_t kIntakeAirTemp = 15;      // s16, 0.1 degC
+    static constexpr std::size_t kBatteryVoltage = 17;     // s16, 0.1 V
+    static constexpr std::size_t kInjectorDutyCycle = 19;  // u8, bit 7 ignored
+    static constexpr std::size_t kTimingAdvance = 20;      // u8, 0.2 degree
+    static constexpr std::size_t kBarometer = 21;          // u16, 0.1 kPa
+    static constexpr std::size_t kInjector1VeAdjust = 23;  // s8, %
+    static constexpr std::size_t kInjector2VeAdjust = 24;  // s8, %
+    static constexpr std::size_t kTimingAdjust = 25;       // s8, 0.2 degree
+    // Full records only.
+    static constexpr std::size_t kInjector1Pulsewidth = 26;  // s32, 1/16000 ms
+    static constexpr std::size_t kInjector2Pulsewidth = 30;  // s32, 1/16000 ms
+    static constexpr std::size_t kAccelEnrichment = 34;      // s32, 1/16000 ms
+    static constexpr std::size_t kWheelSpeed = 38;
+    static constexpr std::size_t kLeanVe = 39;
+    static constexpr std::size_t kAirDensity = 40;
+    static constexpr std::size_t kWarmupEnrichment = 41;
+    static constexpr std::size_t kAfterstartEnrichment = 42;
+    static constexpr std::size_t kPrimePulse = 43;  // 0.1 ms
+    static constexpr std::size_t kStepperValue = 44;
+    static constexpr std::size_t kErrorCodes = 45;  // u16, bit 15-k = error code k
+    // After the span S, relative to S.
+    static constexpr std::size_t kAnalog1RawAfterSpan = 0;
+    static constexpr std::size_t kAnalog2RawAfterSpan = 2;
+    static constexpr std::size_t kTimeSecondsAfterSpan = 4;
+    static constexpr std::size_t kTimeMillisecondsAfterSpan = 6;
 
-  // CRC span for a record type byte; 0 for an unknown kind.
-  static constexpr std::size_t SpanOf(uint8_t type) {
-    return type == kShortType ? kShortSpan : type == kFullType ? kFullSpan : 0;
-  }
-  // Whole record size for a record type byte; 0 for an unknown kind.
-  static constexpr std::size_t SizeOf(uint8_t type) {
-    return type == kShortType ? kShortSize : type == kFullType ? kFullSize : 0;
-  }
+    // CRC span for a record type byte; 0 for an unknown kind.
+    static constexpr std::size_t SpanOf(uint8_t type) {
+        return type == kShortType ? kShortSpan : type == kFullType ? kFullSpan : 0;
+    }
+    // Whole record size for a record type byte; 0 for an unknown kind.
+    static constexpr std::size_t SizeOf(uint8_t type) {
+        return type == kShortType ? kShortSize : type == kFullType ? kFullSize : 0;
+    }
 };
 
 // Status bits of statusFlags.
 enum StatusBit : uint8_t {
-  kStatusCrankingFuel = 0x01,
-  kStatusRevLimiterHit = 0x02,
-  kStatusFuelPump = 0x04,
-  kStatusHighTemp = 0x08,
-  kStatusIscCalibrating = 0x10,     // meaningful only when the ECU type reports ISC
-  kStatusSpeedLimiterHit = 0x20,    // only when the ECU type reports the speed limiter
-  kStatusCoolingFan = 0x40,         // only when the ECU type reports the cooling fan
-  kStatusEcuError = 0x80,
+    kStatusCrankingFuel = 0x01,
+    kStatusRevLimiterHit = 0x02,
+    kStatusFuelPump = 0x04,
+    kStatusHighTemp = 0x08,
+    kStatusIscCalibrating = 0x10,   // meaningful only when the ECU type reports ISC
+    kStatusSpeedLimiterHit = 0x20,  // only when the ECU type reports the speed limiter
+    kStatusCoolingFan = 0x40,       // only when the ECU type reports the cooling fan
+    kStatusEcuError = 0x80,
 };
 
 // Indicator label / CSV column header for a single status bit; null for 0 or several bits.
@@ -85,31 +85,31 @@ const char* StatusBitLabel(uint8_t bit);
 // The fixed order of the engine channels shared by the chart sources, the CSV
 // columns and the playback fields. Index 0 means "no source".
 enum ChannelIndex : int {
-  kChannelNone = 0,
-  kChannelAnalog1,
-  kChannelAnalog2,
-  kChannelRpm,
-  kChannelManifoldPressure,
-  kChannelThrottlePosition,
-  kChannelCoolantTemp,
-  kChannelIntakeAirTemp,
-  kChannelBatteryVoltage,
-  kChannelInjectorDutyCycle,
-  kChannelTimingAdvance,
-  kChannelBarometer,
-  kChannelInjector1VeAdjust,
-  kChannelInjector2VeAdjust,
-  kChannelTimingAdjust,
-  kChannelInjector1Pulsewidth,
-  kChannelInjector2Pulsewidth,
-  kChannelAccelEnrichment,
-  kChannelWheelSpeed,
-  kChannelLeanVe,
-  kChannelAirDensity,
-  kChannelWarmupEnrichment,
-  kChannelAfterstartEnrichment,
-  kChannelPrimePulse,
-  kChannelStepperValue,
+    kChannelNone = 0,
+    kChannelAnalog1,
+    kChannelAnalog2,
+    kChannelRpm,
+    kChannelManifoldPressure,
+    kChannelThrottlePosition,
+    kChannelCoolantTemp,
+    kChannelIntakeAirTemp,
+    kChannelBatteryVoltage,
+    kChannelInjectorDutyCycle,
+    kChannelTimingAdvance,
+    kChannelBarometer,
+    kChannelInjector1VeAdjust,
+    kChannelInjector2VeAdjust,
+    kChannelTimingAdjust,
+    kChannelInjector1Pulsewidth,
+    kChannelInjector2Pulsewidth,
+    kChannelAccelEnrichment,
+    kChannelWheelSpeed,
+    kChannelLeanVe,
+    kChannelAirDensity,
+    kChannelWarmupEnrichment,
+    kChannelAfterstartEnrichment,
+    kChannelPrimePulse,
+    kChannelStepperValue,
 };
 inline constexpr int kChannelCount = 25;
 // Channels 15-24 are carried by full records only.
@@ -124,37 +124,37 @@ const char* ChannelCsvHeader(int channel);
 
 // Field values of one record, for writers (engine simulation, tests).
 struct LogRecordFields {
-  uint8_t ecuType = 0;
-  uint8_t firmwareMajor = 0;
-  uint8_t firmwareMinor = 0;
-  uint8_t statusFlags = 0;
-  uint16_t rpm = 0;
-  int16_t manifoldPressure = 0;
-  int16_t throttlePosition = 0;
-  int16_t coolantTemp = 0;
-  int16_t intakeAirTemp = 0;
-  int16_t batteryVoltage = 0;
-  uint8_t injectorDutyCycle = 0;
-  uint8_t timingAdvance = 0;
-  uint16_t barometer = 0;
-  int8_t injector1VeAdjust = 0;
-  int8_t injector2VeAdjust = 0;
-  int8_t timingAdjust = 0;
-  int32_t injector1Pulsewidth = 0;
-  int32_t injector2Pulsewidth = 0;
-  int32_t accelEnrichment = 0;
-  uint8_t wheelSpeed = 0;
-  uint8_t leanVe = 0;
-  uint8_t airDensity = 0;
-  uint8_t warmupEnrichment = 0;
-  uint8_t afterstartEnrichment = 0;
-  uint8_t primePulse = 0;
-  uint8_t stepperValue = 0;
-  uint16_t errorCodes = 0;
-  uint16_t analog1Raw = 0;
-  uint16_t analog2Raw = 0;
-  uint16_t timeSeconds = 0;
-  uint16_t timeMilliseconds = 0;
+    uint8_t ecuType = 0;
+    uint8_t firmwareMajor = 0;
+    uint8_t firmwareMinor = 0;
+    uint8_t statusFlags = 0;
+    uint16_t rpm = 0;
+    int16_t manifoldPressure = 0;
+    int16_t throttlePosition = 0;
+    int16_t coolantTemp = 0;
+    int16_t intakeAirTemp = 0;
+    int16_t batteryVoltage = 0;
+    uint8_t injectorDutyCycle = 0;
+    uint8_t timingAdvance = 0;
+    uint16_t barometer = 0;
+    int8_t injector1VeAdjust = 0;
+    int8_t injector2VeAdjust = 0;
+    int8_t timingAdjust = 0;
+    int32_t injector1Pulsewidth = 0;
+    int32_t injector2Pulsewidth = 0;
+    int32_t accelEnrichment = 0;
+    uint8_t wheelSpeed = 0;
+    uint8_t leanVe = 0;
+    uint8_t airDensity = 0;
+    uint8_t warmupEnrichment = 0;
+    uint8_t afterstartEnrichment = 0;
+    uint8_t primePulse = 0;
+    uint8_t stepperValue = 0;
+    uint16_t errorCodes = 0;
+    uint16_t analog1Raw = 0;
+    uint16_t analog2Raw = 0;
+    uint16_t timeSeconds = 0;
+    uint16_t timeMilliseconds = 0;
 };
 
 // Encodes a short (34-byte) or full (55-byte) record with a valid CRC.
@@ -162,20 +162,20 @@ std::vector<unsigned char> BuildLogRecord(const LogRecordFields& fields, bool fu
 
 // Big-endian helpers; the caller guarantees the bytes exist.
 inline uint16_t ReadBe16(const unsigned char* p) {
-  return static_cast<uint16_t>((p[0] << 8) | p[1]);
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
 }
 inline uint32_t ReadBe32(const unsigned char* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 inline void WriteBe16(unsigned char* p, uint16_t v) {
-  p[0] = static_cast<unsigned char>(v >> 8);
-  p[1] = static_cast<unsigned char>(v);
+    p[0] = static_cast<unsigned char>(v >> 8);
+    p[1] = static_cast<unsigned char>(v);
 }
 inline void WriteBe32(unsigned char* p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v >> 24);
-  p[1] = static_cast<unsigned char>(v >> 16);
-  p[2] = static_cast<unsigned char>(v >> 8);
-  p[3] = static_cast<unsigned char>(v);
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
 }
 
 }  // namespace dornick

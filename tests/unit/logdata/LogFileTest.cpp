@@ -19,257 +19,256 @@ using testing::MakePage;
 using testing::Trailer;
 
 int Parse(const Bytes& file, Bytes& data, LogDirectory& dir) {
-  return ParseLogBytes(file.data(), file.size(), data, dir);
+    return ParseLogBytes(file.data(), file.size(), data, dir);
 }
 
 // Decodes every record the directory promises for every log; returns how
 // many decoded. Out-of-range offsets must simply be rejected.
 int DecodeAll(const Bytes& data, const LogDirectory& dir, int extra = 0) {
-  int good = 0;
-  DecodedSample s;
-  for (uint32_t log = 0; log < dir.logCount; ++log) {
-    for (int r = 0; r < dir.entries[log].recordCount + extra; ++r) {
-      uint8_t type = 0;
-      good += DecodeLogRecord(data, RecordOffset(dir, static_cast<int>(log), r), {}, s, type);
+    int good = 0;
+    DecodedSample s;
+    for (uint32_t log = 0; log < dir.logCount; ++log) {
+        for (int r = 0; r < dir.entries[log].recordCount + extra; ++r) {
+            uint8_t type = 0;
+            good += DecodeLogRecord(data, RecordOffset(dir, static_cast<int>(log), r), {}, s, type);
+        }
     }
-  }
-  return good;
+    return good;
 }
 
 class TempFile {
- public:
-  explicit TempFile(const Bytes& bytes) {
-    char name[] = "/tmp/dornick-logfile-XXXXXX";
-    const int fd = mkstemp(name);
-    path_ = name;
-    if (fd >= 0) {
-      if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) path_.clear();
-      close(fd);
+public:
+    explicit TempFile(const Bytes& bytes) {
+        char name[] = "/tmp/dornick-logfile-XXXXXX";
+        const int fd = mkstemp(name);
+        path_ = name;
+        if (fd >= 0) {
+            if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+                path_.clear();
+            close(fd);
+        }
     }
-  }
-  ~TempFile() { std::remove(path_.c_str()); }
-  const std::string& path() const { return path_; }
+    ~TempFile() { std::remove(path_.c_str()); }
+    const std::string& path() const { return path_; }
 
- private:
-  std::string path_;
+private:
+    std::string path_;
 };
 
 TEST(ParseLogFile, HeaderOnlyIsRejected) {
-  Bytes data;
-  LogDirectory dir;
-  EXPECT_EQ(Parse(MakeFile(264, {}), data, dir), 0);
-  EXPECT_EQ(dir.logCount, 0u);
-  TempFile f(MakeFile(528, {}));
-  EXPECT_EQ(ParseLogFile(f.path(), data, dir), 0);
+    Bytes data;
+    LogDirectory dir;
+    EXPECT_EQ(Parse(MakeFile(264, {}), data, dir), 0);
+    EXPECT_EQ(dir.logCount, 0u);
+    TempFile f(MakeFile(528, {}));
+    EXPECT_EQ(ParseLogFile(f.path(), data, dir), 0);
 }
 
 TEST(ParseLogFile, RejectsOtherPageSizesAndMissingFiles) {
-  Bytes data;
-  LogDirectory dir;
-  for (uint16_t size : {0, 256, 512, 263, 0xFFFF}) {
-    Bytes file = MakeFile(528, {MakeLogPage(528, 0, false, 0, 3, true)});
-    file[0] = static_cast<unsigned char>(size >> 8);
-    file[1] = static_cast<unsigned char>(size);
-    EXPECT_EQ(Parse(file, data, dir), 0) << size;
-    EXPECT_EQ(dir.logCount, 0u);
-  }
-  EXPECT_EQ(Parse(Bytes{0x02}, data, dir), 0);
-  EXPECT_EQ(ParseLogFile("/nonexistent/dir/x.ltl", data, dir), 0);
-  EXPECT_EQ(ParseLogFile("/tmp", data, dir), 0);  // a directory: the read fails
+    Bytes data;
+    LogDirectory dir;
+    for (uint16_t size : {0, 256, 512, 263, 0xFFFF}) {
+        Bytes file = MakeFile(528, {MakeLogPage(528, 0, false, 0, 3, true)});
+        file[0] = static_cast<unsigned char>(size >> 8);
+        file[1] = static_cast<unsigned char>(size);
+        EXPECT_EQ(Parse(file, data, dir), 0) << size;
+        EXPECT_EQ(dir.logCount, 0u);
+    }
+    EXPECT_EQ(Parse(Bytes{0x02}, data, dir), 0);
+    EXPECT_EQ(ParseLogFile("/nonexistent/dir/x.ltl", data, dir), 0);
+    EXPECT_EQ(ParseLogFile("/tmp", data, dir), 0);  // a directory: the read fails
 }
 
 TEST(ParseLogFile, ThreeSmallPagesGiveByteCount792) {
-  const Bytes file = MakeFile(264, {MakeLogPage(264, 0, false, 0, 7, false, 0),
-                                    MakeLogPage(264, 0, false, 7, 7, false, 1),
-                                    MakeLogPage(264, 0, false, 14, 2, true, 2)});
-  ASSERT_EQ(file[0], 0x01);
-  ASSERT_EQ(file[1], 0x08);
-  TempFile f(file);
-  Bytes data;
-  LogDirectory dir;
-  ASSERT_EQ(ParseLogFile(f.path(), data, dir), 1);
-  EXPECT_EQ(dir.byteCount, 792u);
-  EXPECT_EQ(data.size(), 792u);
-  EXPECT_EQ(dir.pageSize, 264);
-  EXPECT_EQ(dir.logCount, 1u);
-  const LogDirectoryEntry& e = dir.entries[0];
-  EXPECT_EQ(e.firstPage, 0);
-  EXPECT_EQ(e.lastPage, 2);
-  EXPECT_EQ(e.recordSize, 34);
-  EXPECT_EQ(e.bytesPerPage, 238);
-  EXPECT_EQ(e.recordCount, 16);
-  EXPECT_EQ(e.startTime, 0u);
-  EXPECT_EQ(e.endTime, 15u * 1000 + 15);
-  // Every record is where RecordOffset says: record r carries r seconds.
-  DecodedSample s;
-  for (int r = 0; r < 16; ++r) {
-    uint8_t type = 0;
-    ASSERT_TRUE(DecodeLogRecord(data, RecordOffset(dir, 0, r), {}, s, type)) << r;
-    char want[32];
-    std::snprintf(want, sizeof want, "%d.%03d", r, r);
-    EXPECT_EQ(s.sampleTimeText, want);
-  }
+    const Bytes file = MakeFile(264, {MakeLogPage(264, 0, false, 0, 7, false, 0),
+                                      MakeLogPage(264, 0, false, 7, 7, false, 1),
+                                      MakeLogPage(264, 0, false, 14, 2, true, 2)});
+    ASSERT_EQ(file[0], 0x01);
+    ASSERT_EQ(file[1], 0x08);
+    TempFile f(file);
+    Bytes data;
+    LogDirectory dir;
+    ASSERT_EQ(ParseLogFile(f.path(), data, dir), 1);
+    EXPECT_EQ(dir.byteCount, 792u);
+    EXPECT_EQ(data.size(), 792u);
+    EXPECT_EQ(dir.pageSize, 264);
+    EXPECT_EQ(dir.logCount, 1u);
+    const LogDirectoryEntry& e = dir.entries[0];
+    EXPECT_EQ(e.firstPage, 0);
+    EXPECT_EQ(e.lastPage, 2);
+    EXPECT_EQ(e.recordSize, 34);
+    EXPECT_EQ(e.bytesPerPage, 238);
+    EXPECT_EQ(e.recordCount, 16);
+    EXPECT_EQ(e.startTime, 0u);
+    EXPECT_EQ(e.endTime, 15u * 1000 + 15);
+    // Every record is where RecordOffset says: record r carries r seconds.
+    DecodedSample s;
+    for (int r = 0; r < 16; ++r) {
+        uint8_t type = 0;
+        ASSERT_TRUE(DecodeLogRecord(data, RecordOffset(dir, 0, r), {}, s, type)) << r;
+        char want[32];
+        std::snprintf(want, sizeof want, "%d.%03d", r, r);
+        EXPECT_EQ(s.sampleTimeText, want);
+    }
 }
 
 TEST(ParseLogFile, FileAndByteFormsAgreeAndIgnoreATrailingPartialPage) {
-  Bytes file = MakeFile(528, {MakeLogPage(528, 0, true, 0, 9, false),
-                              MakeLogPage(528, 0, true, 9, 4, true, 1),
-                              MakeLogPage(528, 1, false, 100, 15, true, 2)});
-  file.insert(file.end(), 100, 0x55);
-  TempFile f(file);
-  Bytes a, b;
-  LogDirectory da, db;
-  ASSERT_EQ(ParseLogFile(f.path(), a, da), 1);
-  ASSERT_EQ(Parse(file, b, db), 1);
-  EXPECT_EQ(a, b);
-  EXPECT_EQ(da.byteCount, 3u * 528);
-  EXPECT_EQ(da.logCount, 2u);
-  EXPECT_EQ(da.entries[1].firstPage, 2);
-  EXPECT_EQ(da.entries[1].startTime, 100u * 1000 + 100);
-  EXPECT_EQ(da.entries[1].endTime, 114u * 1000 + 114);
-  EXPECT_EQ(da.entries[0].recordCount, db.entries[0].recordCount);
-  // 13 full records, and 14 of the 15 short ones: the last short record of
-  // the file's last full 528-byte page lies within 55 bytes of the end.
-  EXPECT_EQ(DecodeAll(a, da), 13 + 14);
+    Bytes file = MakeFile(
+        528, {MakeLogPage(528, 0, true, 0, 9, false), MakeLogPage(528, 0, true, 9, 4, true, 1),
+              MakeLogPage(528, 1, false, 100, 15, true, 2)});
+    file.insert(file.end(), 100, 0x55);
+    TempFile f(file);
+    Bytes a, b;
+    LogDirectory da, db;
+    ASSERT_EQ(ParseLogFile(f.path(), a, da), 1);
+    ASSERT_EQ(Parse(file, b, db), 1);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(da.byteCount, 3u * 528);
+    EXPECT_EQ(da.logCount, 2u);
+    EXPECT_EQ(da.entries[1].firstPage, 2);
+    EXPECT_EQ(da.entries[1].startTime, 100u * 1000 + 100);
+    EXPECT_EQ(da.entries[1].endTime, 114u * 1000 + 114);
+    EXPECT_EQ(da.entries[0].recordCount, db.entries[0].recordCount);
+    // 13 full records, and 14 of the 15 short ones: the last short record of
+    // the file's last full 528-byte page lies within 55 bytes of the end.
+    EXPECT_EQ(DecodeAll(a, da), 13 + 14);
 }
 
 TEST(ParseLogFile, LastRecordOfAFullSmallPageStillDecodes) {
-  const Bytes file = MakeFile(264, {MakeLogPage(264, 0, false, 0, 7, true)});
-  Bytes data;
-  LogDirectory dir;
-  ASSERT_EQ(Parse(file, data, dir), 1);
-  EXPECT_EQ(DecodeAll(data, dir), 7);
+    const Bytes file = MakeFile(264, {MakeLogPage(264, 0, false, 0, 7, true)});
+    Bytes data;
+    LogDirectory dir;
+    ASSERT_EQ(Parse(file, data, dir), 1);
+    EXPECT_EQ(DecodeAll(data, dir), 7);
 }
 
 TEST(ParseLogFile, LogsWithoutEndMarker) {
-  // Log 0 has no end marker and is followed by log 1, also without one.
-  const Bytes file = MakeFile(528, {MakeLogPage(528, 0, false, 0, 15, false, 0),
-                                    MakeLogPage(528, 1, false, 20, 15, false, 1),
-                                    MakeLogPage(528, 1, false, 35, 3, false, 2)});
-  Bytes data;
-  LogDirectory dir;
-  ASSERT_EQ(Parse(file, data, dir), 1);
-  EXPECT_EQ(dir.logCount, 2u);
-  EXPECT_EQ(dir.entries[0].lastPage, 0);
-  EXPECT_EQ(dir.entries[0].endTime, 0u);
-  EXPECT_EQ(dir.entries[1].lastPage, 2);
-  EXPECT_EQ(dir.entries[1].endTime, 37u * 1000 + 37);
-  EXPECT_EQ(dir.entries[1].recordCount, 18);
+    // Log 0 has no end marker and is followed by log 1, also without one.
+    const Bytes file = MakeFile(528, {MakeLogPage(528, 0, false, 0, 15, false, 0),
+                                      MakeLogPage(528, 1, false, 20, 15, false, 1),
+                                      MakeLogPage(528, 1, false, 35, 3, false, 2)});
+    Bytes data;
+    LogDirectory dir;
+    ASSERT_EQ(Parse(file, data, dir), 1);
+    EXPECT_EQ(dir.logCount, 2u);
+    EXPECT_EQ(dir.entries[0].lastPage, 0);
+    EXPECT_EQ(dir.entries[0].endTime, 0u);
+    EXPECT_EQ(dir.entries[1].lastPage, 2);
+    EXPECT_EQ(dir.entries[1].endTime, 37u * 1000 + 37);
+    EXPECT_EQ(dir.entries[1].recordCount, 18);
 }
 
 TEST(ParseLogFile, ALogNumberSeenAgainStartsAfresh) {
-  const Bytes file = MakeFile(528, {MakeLogPage(528, 0, false, 0, 15, false, 0),
-                                    MakeLogPage(528, 1, false, 20, 2, true, 1),
-                                    MakeLogPage(528, 0, false, 40, 3, true, 2)});
-  Bytes data;
-  LogDirectory dir;
-  ASSERT_EQ(Parse(file, data, dir), 1);
-  EXPECT_EQ(dir.logCount, 1u);  // the file's last log is log 0
-  EXPECT_EQ(dir.entries[0].firstPage, 2);
-  EXPECT_EQ(dir.entries[0].bytesPerPage, 102);
-  EXPECT_EQ(dir.entries[0].startTime, 40u * 1000 + 40);
-  EXPECT_EQ(dir.entries[0].recordCount, 18);
+    const Bytes file = MakeFile(528, {MakeLogPage(528, 0, false, 0, 15, false, 0),
+                                      MakeLogPage(528, 1, false, 20, 2, true, 1),
+                                      MakeLogPage(528, 0, false, 40, 3, true, 2)});
+    Bytes data;
+    LogDirectory dir;
+    ASSERT_EQ(Parse(file, data, dir), 1);
+    EXPECT_EQ(dir.logCount, 1u);  // the file's last log is log 0
+    EXPECT_EQ(dir.entries[0].firstPage, 2);
+    EXPECT_EQ(dir.entries[0].bytesPerPage, 102);
+    EXPECT_EQ(dir.entries[0].startTime, 40u * 1000 + 40);
+    EXPECT_EQ(dir.entries[0].recordCount, 18);
 }
 
 TEST(RecordOffset, KnownAnswerAndBounds) {
-  LogDirectory dir;
-  dir.pageSize = 528;
-  dir.entries[5] = {3, 3, 34, 510, 100, 0, 0};
-  EXPECT_EQ(RecordOffset(dir, 5, 16), 2146);
-  EXPECT_EQ(RecordOffset(dir, 5, 0), 3 * 528);
-  EXPECT_EQ(RecordOffset(dir, 6, 7), 0);  // no pages: bytes per page 0
-  EXPECT_EQ(RecordOffset(dir, 5, -1), -1);
-  EXPECT_EQ(RecordOffset(dir, -1, 0), -1);
-  EXPECT_EQ(RecordOffset(dir, 8192, 0), -1);
-  dir.entries[5] = {65535, 0, 0xFFFF, 1, 0, 0, 0};
-  EXPECT_EQ(RecordOffset(dir, 5, 0x7FFFFFFF), -1);  // does not fit in 32 bits
+    LogDirectory dir;
+    dir.pageSize = 528;
+    dir.entries[5] = {3, 3, 34, 510, 100, 0, 0};
+    EXPECT_EQ(RecordOffset(dir, 5, 16), 2146);
+    EXPECT_EQ(RecordOffset(dir, 5, 0), 3 * 528);
+    EXPECT_EQ(RecordOffset(dir, 6, 7), 0);  // no pages: bytes per page 0
+    EXPECT_EQ(RecordOffset(dir, 5, -1), -1);
+    EXPECT_EQ(RecordOffset(dir, -1, 0), -1);
+    EXPECT_EQ(RecordOffset(dir, 8192, 0), -1);
+    dir.entries[5] = {65535, 0, 0xFFFF, 1, 0, 0, 0};
+    EXPECT_EQ(RecordOffset(dir, 5, 0x7FFFFFFF), -1);  // does not fit in 32 bits
 }
 
 // Absurd trailers from a damaged or hostile file: the directory stays
 // consistent and nothing reads outside the data.
 struct HostileCase {
-  const char* name;
-  Trailer trailer;
-  int result;
-  uint32_t logCount;
+    const char* name;
+    Trailer trailer;
+    int result;
+    uint32_t logCount;
 };
 
 class HostileTrailerTest : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileTrailerTest, StaysInBounds) {
-  const HostileCase& c = GetParam();
-  for (uint16_t pageSize : {264, 528}) {
-    std::vector<Bytes> recs;
-    for (int i = 0; i < 4; ++i) recs.push_back(testing::MakeTimedRecord(true, 1, 2));
-    const Bytes page = MakePage(pageSize, recs, c.trailer);
-    for (int copies : {1, 3}) {
-      std::vector<Bytes> pages(copies, page);
-      Bytes data;
-      LogDirectory dir;
-      ASSERT_EQ(Parse(MakeFile(pageSize, pages), data, dir), c.result) << pageSize;
-      EXPECT_EQ(dir.logCount, c.logCount);
-      EXPECT_EQ(dir.byteCount, static_cast<uint32_t>(copies * pageSize));
-      DecodeAll(data, dir, 3);
-      const uint32_t log = c.trailer.logNumber;
-      if (log < kMaxLogs) {
-        EXPECT_LE(dir.entries[log].startTime, 1002u);
-        EXPECT_LE(dir.entries[log].endTime, 1002u);
-      }
+    const HostileCase& c = GetParam();
+    for (uint16_t pageSize : {264, 528}) {
+        std::vector<Bytes> recs;
+        for (int i = 0; i < 4; ++i) recs.push_back(testing::MakeTimedRecord(true, 1, 2));
+        const Bytes page = MakePage(pageSize, recs, c.trailer);
+        for (int copies : {1, 3}) {
+            std::vector<Bytes> pages(copies, page);
+            Bytes data;
+            LogDirectory dir;
+            ASSERT_EQ(Parse(MakeFile(pageSize, pages), data, dir), c.result) << pageSize;
+            EXPECT_EQ(dir.logCount, c.logCount);
+            EXPECT_EQ(dir.byteCount, static_cast<uint32_t>(copies * pageSize));
+            DecodeAll(data, dir, 3);
+            const uint32_t log = c.trailer.logNumber;
+            if (log < kMaxLogs) {
+                EXPECT_LE(dir.entries[log].startTime, 1002u);
+                EXPECT_LE(dir.entries[log].endTime, 1002u);
+            }
+        }
     }
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Trailers, HostileTrailerTest,
-    ::testing::Values(
-        HostileCase{"LogNumberAbove8191", {8192, 220, 55, 4, 0xFFFF, 0}, 0, 0},
-        HostileCase{"LogNumberFFFF", {0xFFFF, 220, 55, 4, 0xFFFF, 0}, 0, 0},
-        HostileCase{"HighestLogNumber", {8191, 220, 55, 4, 0xFFFF, 0}, 1, 8192},
-        HostileCase{"BytesUsedBeyondPage", {0, 0xFFFF, 55, 4, 0xFFFF, 0}, 1, 1},
-        HostileCase{"BytesUsedIntoTrailer", {0, 527, 55, 4, 0xFFFF, 0}, 1, 1},
-        HostileCase{"RecordSizeBeyondPage", {0, 220, 0xFFFF, 4, 0xFFFF, 0}, 1, 1},
-        HostileCase{"RecordCountOverflow", {0, 220, 55, 0xFFFF, 0, 0}, 1, 1},
-        HostileCase{"BytesUsedSmallerThanARecord", {0, 3, 55, 4, 0xFFFF, 0}, 1, 1},
-        HostileCase{"BytesUsedZero", {0, 0, 55, 4, 0xFFFF, 0}, 1, 1},
-        HostileCase{"RecordSizeZero", {0, 220, 0, 4, 0xFFFF, 0}, 1, 1},
-        HostileCase{"RecordSizeOne", {0, 220, 1, 500, 0xFFFF, 0}, 1, 1}),
+    ::testing::Values(HostileCase{"LogNumberAbove8191", {8192, 220, 55, 4, 0xFFFF, 0}, 0, 0},
+                      HostileCase{"LogNumberFFFF", {0xFFFF, 220, 55, 4, 0xFFFF, 0}, 0, 0},
+                      HostileCase{"HighestLogNumber", {8191, 220, 55, 4, 0xFFFF, 0}, 1, 8192},
+                      HostileCase{"BytesUsedBeyondPage", {0, 0xFFFF, 55, 4, 0xFFFF, 0}, 1, 1},
+                      HostileCase{"BytesUsedIntoTrailer", {0, 527, 55, 4, 0xFFFF, 0}, 1, 1},
+                      HostileCase{"RecordSizeBeyondPage", {0, 220, 0xFFFF, 4, 0xFFFF, 0}, 1, 1},
+                      HostileCase{"RecordCountOverflow", {0, 220, 55, 0xFFFF, 0, 0}, 1, 1},
+                      HostileCase{"BytesUsedSmallerThanARecord", {0, 3, 55, 4, 0xFFFF, 0}, 1, 1},
+                      HostileCase{"BytesUsedZero", {0, 0, 55, 4, 0xFFFF, 0}, 1, 1},
+                      HostileCase{"RecordSizeZero", {0, 220, 0, 4, 0xFFFF, 0}, 1, 1},
+                      HostileCase{"RecordSizeOne", {0, 220, 1, 500, 0xFFFF, 0}, 1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParseLogFile, PagesOfUnnumberableLogsAreSkippedButKeepTheirPlace) {
-  const Bytes junk = MakePage(528, {}, {9000, 0, 34, 0, 0, 0});
-  const Bytes file =
-      MakeFile(528, {junk, MakeLogPage(528, 0, false, 0, 5, true, 1), junk});
-  Bytes data;
-  LogDirectory dir;
-  ASSERT_EQ(Parse(file, data, dir), 1);
-  EXPECT_EQ(dir.byteCount, 3u * 528);
-  EXPECT_EQ(dir.logCount, 1u);
-  EXPECT_EQ(dir.entries[0].firstPage, 1);
-  EXPECT_EQ(dir.entries[0].lastPage, 1);
-  EXPECT_EQ(DecodeAll(data, dir), 5);
+    const Bytes junk = MakePage(528, {}, {9000, 0, 34, 0, 0, 0});
+    const Bytes file = MakeFile(528, {junk, MakeLogPage(528, 0, false, 0, 5, true, 1), junk});
+    Bytes data;
+    LogDirectory dir;
+    ASSERT_EQ(Parse(file, data, dir), 1);
+    EXPECT_EQ(dir.byteCount, 3u * 528);
+    EXPECT_EQ(dir.logCount, 1u);
+    EXPECT_EQ(dir.entries[0].firstPage, 1);
+    EXPECT_EQ(dir.entries[0].lastPage, 1);
+    EXPECT_EQ(DecodeAll(data, dir), 5);
 }
 
 TEST(ParseLogFile, RecordCountWrapsIn16Bits) {
-  Bytes p = MakePage(264, {}, {0, 0, 34, 0xFFFF, 0, 0});
-  Bytes data;
-  LogDirectory dir;
-  ASSERT_EQ(Parse(MakeFile(264, {p, p}), data, dir), 1);
-  EXPECT_EQ(dir.entries[0].recordCount, 0xFFFE);
+    Bytes p = MakePage(264, {}, {0, 0, 34, 0xFFFF, 0, 0});
+    Bytes data;
+    LogDirectory dir;
+    ASSERT_EQ(Parse(MakeFile(264, {p, p}), data, dir), 1);
+    EXPECT_EQ(dir.entries[0].recordCount, 0xFFFE);
 }
 
 TEST(ParseLogFile, SampleFileLoads) {
-  const char* dirEnv = std::getenv("DORNICK_TEST_DATA");
-  const std::string path = std::string(dirEnv ? dirEnv : "tests/data") + "/sample.ltl";
-  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path;
-  Bytes data;
-  LogDirectory dir;
-  ASSERT_EQ(ParseLogFile(path, data, dir), 1);
-  EXPECT_GE(dir.logCount, 2u);
-  int promised = 0;
-  for (uint32_t log = 0; log < dir.logCount; ++log) promised += dir.entries[log].recordCount;
-  // Only a last short record at the very end of the file may fail the window test.
-  EXPECT_GE(DecodeAll(data, dir), promised - 1);
-  EXPECT_GT(promised, 100);
+    const char* dirEnv = std::getenv("DORNICK_TEST_DATA");
+    const std::string path = std::string(dirEnv ? dirEnv : "tests/data") + "/sample.ltl";
+    if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path;
+    Bytes data;
+    LogDirectory dir;
+    ASSERT_EQ(ParseLogFile(path, data, dir), 1);
+    EXPECT_GE(dir.logCount, 2u);
+    int promised = 0;
+    for (uint32_t log = 0; log < dir.logCount; ++log) promised += dir.entries[log].recordCount;
+    // Only a last short record at the very end of the file may fail the window test.
+    EXPECT_GE(DecodeAll(data, dir), promised - 1);
+    EXPECT_GT(promised, 100);
 }
 
 }  // namespace

@@ -15,66 +15,66 @@ using testing::MakeRecord;
 
 // Records are decoded from a buffer of at least 55 bytes, as in a log page.
 Bytes Padded(Bytes r) {
-  r.resize(55, 0xFF);
-  return r;
+    r.resize(55, 0xFF);
+    return r;
 }
 
 bool Decode(const Bytes& data, DecodedSample& s, uint8_t& type, int32_t offset = 0,
             AnalogCalibration cal = {}) {
-  return DecodeLogRecord(data, offset, cal, s, type);
+    return DecodeLogRecord(data, offset, cal, s, type);
 }
 
 TEST(RecordCrc, KnownAnswers) {
-  // CRC-16/CCITT-FALSE of the type byte followed by zeros (the CRC field counts as zero).
-  Bytes shortRec(34, 0xEE), fullRec(55, 0xEE);
-  shortRec[0] = 0xAA;
-  fullRec[0] = 0x55;
-  for (std::size_t i = 3; i < 26; ++i) shortRec[i] = 0;
-  for (std::size_t i = 3; i < 47; ++i) fullRec[i] = 0;
-  EXPECT_EQ(RecordCrc(shortRec.data(), 26), 0x8F07);
-  EXPECT_EQ(RecordCrc(fullRec.data(), 47), 0x951D);
+    // CRC-16/CCITT-FALSE of the type byte followed by zeros (the CRC field counts as zero).
+    Bytes shortRec(34, 0xEE), fullRec(55, 0xEE);
+    shortRec[0] = 0xAA;
+    fullRec[0] = 0x55;
+    for (std::size_t i = 3; i < 26; ++i) shortRec[i] = 0;
+    for (std::size_t i = 3; i < 47; ++i) fullRec[i] = 0;
+    EXPECT_EQ(RecordCrc(shortRec.data(), 26), 0x8F07);
+    EXPECT_EQ(RecordCrc(fullRec.data(), 47), 0x951D);
 }
 
 TEST(RecordCrc, SpanBytesAreCoveredTailBytesAreNot) {
-  for (bool full : {false, true}) {
-    const std::size_t span = full ? 47 : 26, size = full ? 55 : 34;
-    const Bytes good = Padded(MakeRecord(full, {{7, {0x12, 0x34}}}));
-    DecodedSample s;
-    uint8_t type = 0;
-    ASSERT_TRUE(Decode(good, s, type));
-    EXPECT_EQ(type, full ? 0x55 : 0xAA);
-    for (std::size_t i = 1; i < span; ++i) {
-      Bytes bad = good;
-      bad[i] ^= 0x01;
-      EXPECT_FALSE(Decode(bad, s, type)) << "full " << full << " byte " << i;
-      EXPECT_EQ(type, 0);
+    for (bool full : {false, true}) {
+        const std::size_t span = full ? 47 : 26, size = full ? 55 : 34;
+        const Bytes good = Padded(MakeRecord(full, {{7, {0x12, 0x34}}}));
+        DecodedSample s;
+        uint8_t type = 0;
+        ASSERT_TRUE(Decode(good, s, type));
+        EXPECT_EQ(type, full ? 0x55 : 0xAA);
+        for (std::size_t i = 1; i < span; ++i) {
+            Bytes bad = good;
+            bad[i] ^= 0x01;
+            EXPECT_FALSE(Decode(bad, s, type)) << "full " << full << " byte " << i;
+            EXPECT_EQ(type, 0);
+        }
+        for (std::size_t i = span; i < size; ++i) {
+            Bytes tail = good;
+            tail[i] ^= 0x5A;
+            EXPECT_TRUE(Decode(tail, s, type)) << "full " << full << " byte " << i;
+        }
     }
-    for (std::size_t i = span; i < size; ++i) {
-      Bytes tail = good;
-      tail[i] ^= 0x5A;
-      EXPECT_TRUE(Decode(tail, s, type)) << "full " << full << " byte " << i;
-    }
-  }
 }
 
 struct ChannelCase {
-  const char* name;
-  bool full;
-  testing::Patch patch;
-  int channel;
-  float value;
-  const char* text;
+    const char* name;
+    bool full;
+    testing::Patch patch;
+    int channel;
+    float value;
+    const char* text;
 };
 
 class ChannelDecodeTest : public ::testing::TestWithParam<ChannelCase> {};
 
 TEST_P(ChannelDecodeTest, ValueAndText) {
-  const ChannelCase& c = GetParam();
-  DecodedSample s;
-  uint8_t type = 0;
-  ASSERT_TRUE(Decode(Padded(MakeRecord(c.full, {c.patch})), s, type));
-  EXPECT_FLOAT_EQ(s.channelValue[c.channel], c.value);
-  EXPECT_EQ(s.channelText[c.channel], c.text);
+    const ChannelCase& c = GetParam();
+    DecodedSample s;
+    uint8_t type = 0;
+    ASSERT_TRUE(Decode(Padded(MakeRecord(c.full, {c.patch})), s, type));
+    EXPECT_FLOAT_EQ(s.channelValue[c.channel], c.value);
+    EXPECT_EQ(s.channelText[c.channel], c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,113 +95,114 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeLogRecord, SampleTimeAndNoSourceChannel) {
-  DecodedSample s;
-  uint8_t type = 0;
-  ASSERT_TRUE(Decode(Padded(testing::MakeTimedRecord(false, 65, 7)), s, type));
-  EXPECT_EQ(s.sampleTimeText, "65.007");
-  EXPECT_EQ(s.channelValue[kChannelNone], 11263215.0f);
+    DecodedSample s;
+    uint8_t type = 0;
+    ASSERT_TRUE(Decode(Padded(testing::MakeTimedRecord(false, 65, 7)), s, type));
+    EXPECT_EQ(s.sampleTimeText, "65.007");
+    EXPECT_EQ(s.channelValue[kChannelNone], 11263215.0f);
 }
 
 TEST(DecodeLogRecord, AnalogCalibrationScalesTheVoltage) {
-  // 0 V reads 10, 5 V reads 110: 1023 counts (4.31 V) read 96.2.
-  DecodedSample s;
-  uint8_t type = 0;
-  ASSERT_TRUE(Decode(Padded(MakeRecord(false, {{26, {0x03, 0xFF, 0x00, 0x00}}})), s, type, 0,
-                     {10.0f, 110.0f, -1.0f, 1.0f}));
-  EXPECT_EQ(s.channelText[1], "96.20");
-  EXPECT_EQ(s.channelText[2], "-1.00");
+    // 0 V reads 10, 5 V reads 110: 1023 counts (4.31 V) read 96.2.
+    DecodedSample s;
+    uint8_t type = 0;
+    ASSERT_TRUE(Decode(Padded(MakeRecord(false, {{26, {0x03, 0xFF, 0x00, 0x00}}})), s, type, 0,
+                       {10.0f, 110.0f, -1.0f, 1.0f}));
+    EXPECT_EQ(s.channelText[1], "96.20");
+    EXPECT_EQ(s.channelText[2], "-1.00");
 }
 
 struct FirmwareCase {
-  unsigned char major, minor;
-  const char* text;
+    unsigned char major, minor;
+    const char* text;
 };
 
 TEST(DecodeLogRecord, FirmwareText) {
-  const FirmwareCase cases[] = {{0x02, 0x30, "ECU Firmware Version: 2.3"},
-                                {0x02, 0x35, "ECU Firmware Version: 2.35"},
-                                {0x0A, 0x21, "ECU Firmware Version: a.21"}};
-  for (const FirmwareCase& c : cases) {
-    DecodedSample s;
-    uint8_t type = 0;
-    ASSERT_TRUE(Decode(Padded(MakeRecord(false, {{4, {c.major, c.minor}}})), s, type));
-    EXPECT_EQ(s.firmwareText, c.text);
-  }
+    const FirmwareCase cases[] = {{0x02, 0x30, "ECU Firmware Version: 2.3"},
+                                  {0x02, 0x35, "ECU Firmware Version: 2.35"},
+                                  {0x0A, 0x21, "ECU Firmware Version: a.21"}};
+    for (const FirmwareCase& c : cases) {
+        DecodedSample s;
+        uint8_t type = 0;
+        ASSERT_TRUE(Decode(Padded(MakeRecord(false, {{4, {c.major, c.minor}}})), s, type));
+        EXPECT_EQ(s.firmwareText, c.text);
+    }
 }
 
 TEST(DecodeLogRecord, UnknownEcuTypeIsStillValid) {
-  DecodedSample s;
-  s.capabilities = {true, true, true, true, true};
-  uint8_t type = 0;
-  ASSERT_TRUE(Decode(Padded(MakeRecord(true, {{3, {18}}})), s, type));
-  EXPECT_EQ(s.ecuTypeText, "ECU Type: Unavailable");
-  EXPECT_EQ(s.capabilities, EcuCapabilities{});
+    DecodedSample s;
+    s.capabilities = {true, true, true, true, true};
+    uint8_t type = 0;
+    ASSERT_TRUE(Decode(Padded(MakeRecord(true, {{3, {18}}})), s, type));
+    EXPECT_EQ(s.ecuTypeText, "ECU Type: Unavailable");
+    EXPECT_EQ(s.capabilities, EcuCapabilities{});
 }
 
 TEST(DecodeLogRecord, KnownEcuTypeAndStatus) {
-  DecodedSample s;
-  uint8_t type = 0;
-  ASSERT_TRUE(Decode(Padded(MakeRecord(true, {{3, {7, 0, 0, 0x45}}})), s, type));
-  EXPECT_EQ(s.ecuTypeText, "ECU Type: 2009-2011 Yamaha Grizzly 700");
-  EXPECT_EQ(s.statusFlags, 0x45);
-  EXPECT_TRUE(s.capabilities.coolingFanReported);
+    DecodedSample s;
+    uint8_t type = 0;
+    ASSERT_TRUE(Decode(Padded(MakeRecord(true, {{3, {7, 0, 0, 0x45}}})), s, type));
+    EXPECT_EQ(s.ecuTypeText, "ECU Type: 2009-2011 Yamaha Grizzly 700");
+    EXPECT_EQ(s.statusFlags, 0x45);
+    EXPECT_TRUE(s.capabilities.coolingFanReported);
 }
 
 TEST(DecodeLogRecord, ShortRecordBlanksTheFullOnlyChannels) {
-  DecodedSample s;
-  uint8_t type = 0;
-  ASSERT_TRUE(Decode(Padded(MakeRecord(true, {{26, {0, 0, 0x3E, 0x80, 0, 0, 0x7D, 0}},
-                                             {38, {40, 41, 42, 43, 44, 45, 46}}})),
-                     s, type));
-  ASSERT_EQ(s.channelText[18], "40");
-  ASSERT_TRUE(Decode(Padded(MakeRecord(false, {{7, {0x03, 0xE8}}})), s, type));
-  EXPECT_EQ(type, 0xAA);
-  EXPECT_EQ(s.channelText[3], "1000");
-  for (int ch = 15; ch <= 24; ++ch) {
-    EXPECT_EQ(s.channelText[ch], "0") << ch;
-    EXPECT_EQ(s.channelValue[ch], 0.0f) << ch;
-  }
+    DecodedSample s;
+    uint8_t type = 0;
+    ASSERT_TRUE(Decode(Padded(MakeRecord(true, {{26, {0, 0, 0x3E, 0x80, 0, 0, 0x7D, 0}},
+                                                {38, {40, 41, 42, 43, 44, 45, 46}}})),
+                       s, type));
+    ASSERT_EQ(s.channelText[18], "40");
+    ASSERT_TRUE(Decode(Padded(MakeRecord(false, {{7, {0x03, 0xE8}}})), s, type));
+    EXPECT_EQ(type, 0xAA);
+    EXPECT_EQ(s.channelText[3], "1000");
+    for (int ch = 15; ch <= 24; ++ch) {
+        EXPECT_EQ(s.channelText[ch], "0") << ch;
+        EXPECT_EQ(s.channelValue[ch], 0.0f) << ch;
+    }
 }
 
 struct RejectCase {
-  const char* name;
-  Bytes data;
-  int32_t offset;
-  uint8_t typeOut;
+    const char* name;
+    Bytes data;
+    int32_t offset;
+    uint8_t typeOut;
 };
 
 class DecodeRejectTest : public ::testing::TestWithParam<RejectCase> {};
 
 TEST_P(DecodeRejectTest, LeavesTheSampleUntouched) {
-  const RejectCase& c = GetParam();
-  DecodedSample s;
-  uint8_t type = 0x77;
-  ASSERT_TRUE(Decode(Padded(MakeRecord(true, {{7, {0x05, 0xDC}}})), s, type));
-  const DecodedSample before = s;
-  EXPECT_FALSE(Decode(c.data, s, type, c.offset));
-  EXPECT_EQ(type, c.typeOut);
-  EXPECT_EQ(s.channelText, before.channelText);
-  EXPECT_EQ(s.channelValue, before.channelValue);
-  EXPECT_EQ(s.sampleTimeText, before.sampleTimeText);
+    const RejectCase& c = GetParam();
+    DecodedSample s;
+    uint8_t type = 0x77;
+    ASSERT_TRUE(Decode(Padded(MakeRecord(true, {{7, {0x05, 0xDC}}})), s, type));
+    const DecodedSample before = s;
+    EXPECT_FALSE(Decode(c.data, s, type, c.offset));
+    EXPECT_EQ(type, c.typeOut);
+    EXPECT_EQ(s.channelText, before.channelText);
+    EXPECT_EQ(s.channelValue, before.channelValue);
+    EXPECT_EQ(s.sampleTimeText, before.sampleTimeText);
 }
 
 Bytes CorruptCrc() {
-  Bytes r = Padded(MakeRecord(false));
-  r[2] ^= 0xFF;
-  return r;
+    Bytes r = Padded(MakeRecord(false));
+    r[2] ^= 0xFF;
+    return r;
 }
 
 Bytes ShortRecordNearEnd() {
-  Bytes r(10, 0);
-  const Bytes rec = MakeRecord(false);
-  r.insert(r.end(), rec.begin(), rec.end());
-  r.resize(10 + 54, 0xFF);  // all 34 bytes present, one short of the 55-byte window
-  return r;
+    Bytes r(10, 0);
+    const Bytes rec = MakeRecord(false);
+    r.insert(r.end(), rec.begin(), rec.end());
+    r.resize(10 + 54, 0xFF);  // all 34 bytes present, one short of the 55-byte window
+    return r;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rejections, DecodeRejectTest,
-    ::testing::Values(RejectCase{"ShortRecordFewerThan55BytesBeforeEnd", ShortRecordNearEnd(), 10, 0},
+    ::testing::Values(RejectCase{"ShortRecordFewerThan55BytesBeforeEnd", ShortRecordNearEnd(), 10,
+                                 0},
                       RejectCase{"UnknownKind", Bytes(55, 0x12), 0, 0x12},
                       RejectCase{"CrcMismatch", CorruptCrc(), 0, 0},
                       RejectCase{"NegativeOffset", Padded(MakeRecord(false)), -1, 0},
@@ -210,19 +211,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClearSampleTexts, MasksSelectTheGroups) {
-  DecodedSample s;
-  for (auto& t : s.channelText) t = "x";
-  s.sampleTimeText = "x";
-  s.channelValue.fill(3.0f);
-  ClearSampleTexts(s, 0x02);
-  EXPECT_EQ(s.channelText[14], "x");
-  EXPECT_EQ(s.channelText[15], "0");
-  EXPECT_EQ(s.sampleTimeText, "x");
-  ClearSampleTexts(s, 0x01);
-  EXPECT_EQ(s.channelText[1], "0");
-  EXPECT_EQ(s.channelText[14], "0");
-  EXPECT_EQ(s.sampleTimeText, "0.000");
-  EXPECT_EQ(s.channelValue[5], 3.0f);
+    DecodedSample s;
+    for (auto& t : s.channelText) t = "x";
+    s.sampleTimeText = "x";
+    s.channelValue.fill(3.0f);
+    ClearSampleTexts(s, 0x02);
+    EXPECT_EQ(s.channelText[14], "x");
+    EXPECT_EQ(s.channelText[15], "0");
+    EXPECT_EQ(s.sampleTimeText, "x");
+    ClearSampleTexts(s, 0x01);
+    EXPECT_EQ(s.channelText[1], "0");
+    EXPECT_EQ(s.channelText[14], "0");
+    EXPECT_EQ(s.sampleTimeText, "0.000");
+    EXPECT_EQ(s.channelValue[5], 3.0f);
 }
 
 }  // namespace
