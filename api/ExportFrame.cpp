@@ -15,7 +15,10 @@ void SelectDevicesFromEnvironment() {
     if (selected) return;
     selected = true;
     const char* sim = std::getenv("DORNICK_SIMULATOR");
-    if (sim && *sim && std::string(sim) != "0") setDeviceBus(&sim::DemoWorld::instance().bus());
+    if (!sim || !*sim || std::string(sim) == "0") return;
+    // A bus installed by the host process (tests) stays.
+    DeviceBus* installed = setDeviceBus(nullptr);
+    setDeviceBus(installed ? installed : &sim::DemoWorld::instance().bus());
 }
 
 int RunInFrame(int result, const std::function<void()>& operation) {

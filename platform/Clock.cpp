@@ -28,6 +28,10 @@ Clock* g_clock = &g_realClock;
 }  // namespace
 
 Clock& clock() { return *g_clock; }
-void setClock(Clock* c) { g_clock = c ? c : &g_realClock; }
+Clock* setClock(Clock* c) {
+    Clock* previous = g_clock == &g_realClock ? nullptr : g_clock;
+    g_clock = c ? c : &g_realClock;
+    return previous;
+}
 
 }  // namespace dornick

@@ -41,7 +41,7 @@ private:
 
 // The process-wide clock (a RealClock unless a test installs another).
 Clock& clock();
-// Installs `c` as the process-wide clock; nullptr restores the real one.
-void setClock(Clock* c);
+// Installs `c` as the process-wide clock (nullptr: the real one); returns the one it replaced.
+Clock* setClock(Clock* c);
 
 }  // namespace dornick

@@ -7,6 +7,10 @@ DeviceBus* g_bus = nullptr;
 }
 
 DeviceBus& deviceBus() { return g_bus ? *g_bus : linuxDeviceBus(); }
-void setDeviceBus(DeviceBus* bus) { g_bus = bus; }
+DeviceBus* setDeviceBus(DeviceBus* bus) {
+    DeviceBus* previous = g_bus;
+    g_bus = bus;
+    return previous;
+}
 
 }  // namespace dornick

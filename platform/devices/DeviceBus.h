@@ -62,8 +62,8 @@ public:
 
 // The process-wide bus: the real devices unless another bus was installed.
 DeviceBus& deviceBus();
-// Installs `bus` (not owned); nullptr restores the real devices.
-void setDeviceBus(DeviceBus* bus);
+// Installs `bus` (not owned; nullptr: the real devices); returns the one it replaced.
+DeviceBus* setDeviceBus(DeviceBus* bus);
 
 // The real devices of this machine.
 DeviceBus& linuxDeviceBus();

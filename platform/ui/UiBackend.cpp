@@ -28,7 +28,11 @@ UiBackend& uiBackend() {
     return none;
 }
 
-void setUiBackend(UiBackend* backend) { g_backend = backend; }
+UiBackend* setUiBackend(UiBackend* backend) {
+    UiBackend* previous = g_backend;
+    g_backend = backend;
+    return previous;
+}
 
 #ifndef DORNICK_HAVE_QT
 UiBackend* qtUiBackend() { return nullptr; }

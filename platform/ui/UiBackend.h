@@ -42,8 +42,8 @@ private:
 
 // The process-wide backend: Qt widgets unless a test installed another.
 UiBackend& uiBackend();
-// Installs `backend` (not owned); nullptr restores the default.
-void setUiBackend(UiBackend* backend);
+// Installs `backend` (not owned; nullptr: the default); returns the one it replaced.
+UiBackend* setUiBackend(UiBackend* backend);
 
 // The Qt backend, when it is built in (nullptr otherwise).
 UiBackend* qtUiBackend();

@@ -11,14 +11,12 @@ namespace {
 uint64_t g_seq = 0;  // orders timers and actions that fall due at the same time
 }
 
-HeadlessUi::HeadlessUi(VirtualClock& clock) : clock_(clock) {
-    setUiBackend(this);
-    setClock(&clock_);
-}
+HeadlessUi::HeadlessUi(VirtualClock& clock)
+    : clock_(clock), previousBackend_(setUiBackend(this)), previousClock_(setClock(&clock_)) {}
 
 HeadlessUi::~HeadlessUi() {
-    setUiBackend(nullptr);
-    setClock(nullptr);
+    setUiBackend(previousBackend_);
+    setClock(previousClock_);
 }
 
 void HeadlessUi::answerNext(int answer, int64_t delayMs) { answers_.push_back({answer, delayMs}); }

@@ -36,8 +36,8 @@ struct TimerStart {
 
 class HeadlessUi final : public UiBackend {
 public:
-    // Installs itself as the user interface and `clock` as the process clock; undoes both
-    // when destroyed.
+    // Installs itself as the user interface and `clock` as the process clock; puts back what
+    // was there when destroyed.
     explicit HeadlessUi(VirtualClock& clock);
     ~HeadlessUi() override;
 
@@ -106,6 +106,8 @@ private:
     bool runOne(int64_t limitMs);
 
     VirtualClock& clock_;
+    UiBackend* previousBackend_;
+    Clock* previousClock_;
     std::deque<Answer> answers_;
     std::deque<FileAnswer> fileAnswers_;
     std::vector<Action> actions_;
