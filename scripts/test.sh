@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Sets everything up and runs the whole test suite: the normal build, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every fuzz target.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+export QT_QPA_PLATFORM=offscreen
+
+echo "== build and test"
+"$root/scripts/build.sh" "$root/build" -DDORNICK_WERROR=ON
+ctest --test-dir "$root/build" --output-on-failure -j2
+
+echo "== address and undefined-behaviour sanitizers"
+"$root/scripts/build.sh" "$root/build-asan" -DDORNICK_WERROR=ON -DDORNICK_SANITIZE=ON \
+  -DDORNICK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build-asan" --output-on-failure -j2
+
+echo "== fuzz targets (briefly)"
+CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-fuzz" -DDORNICK_FUZZ=ON \
+  -DDORNICK_QT=OFF -DDORNICK_BENCH=OFF -DDORNICK_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug
+for target in "$root"/build-fuzz/fuzz/*_fuzz; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus=$(mktemp -d)
+  [ -d "$root/fuzz/corpus/$name" ] && cp -r "$root/fuzz/corpus/$name/." "$corpus/"
+  echo "-- $name"
+  "$target" -max_total_time="${DORNICK_FUZZ_SECONDS:-20}" "$corpus" >"$corpus.log" 2>&1 ||
+    { tail -n 40 "$corpus.log"; exit 1; }
+  tail -n 1 "$corpus.log"
+  rm -rf "$corpus" "$corpus.log"
+done
+echo "all test stages passed"
