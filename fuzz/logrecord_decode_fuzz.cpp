@@ -1,0 +1,34 @@
+// Records arrive live from the device and from files: decode arbitrary bytes at arbitrary
+// offsets with arbitrary calibrations.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "logdata/DecodedSample.h"
+
+using namespace dornick;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    if (size < 4 + 16) return 0;
+    int32_t offset;
+    std::memcpy(&offset, bytes, 4);
+    AnalogCalibration cal;
+    std::memcpy(&cal.analog1At0V, bytes + 4, 4);
+    std::memcpy(&cal.analog1At5V, bytes + 8, 4);
+    std::memcpy(&cal.analog2At0V, bytes + 12, 4);
+    std::memcpy(&cal.analog2At5V, bytes + 16, 4);
+    // An exact-size copy so that any read past the end is caught.
+    const std::vector<unsigned char> data(bytes + 20, bytes + size);
+
+    DecodedSample sample;
+    uint8_t type = 0;
+    for (int32_t at : {offset, 0, static_cast<int32_t>(data.size()) - 55}) {
+        const bool ok = DecodeLogRecord(data.data(), data.size(), at, cal, sample, type);
+        if (ok && type != 0xAA && type != 0x55) std::abort();
+        if (ok && (at < 0 || static_cast<size_t>(at) + 55 > data.size())) std::abort();
+    }
+    ClearSampleTexts(sample, static_cast<unsigned>(offset));
+    return 0;
+}
