@@ -6,12 +6,13 @@ int OpenPod(DeviceLinks& links) {
     links.hidHandle.reset();
     DeviceBus& bus = deviceBus();
     for (const HidDeviceInfo& info : bus.listHidDevices()) {
-        std::unique_ptr<HidDevice> opened = bus.openHidDevice(info.path);
-        if (!opened) continue;
-        // A pod whose report lengths cannot be read is skipped.
+        // The identity is known before opening, so other HID devices are never opened. A pod
+        // whose report lengths cannot be read is skipped.
         if (info.vendorId != kPodVendorId || info.productId != kPodProductId ||
             info.versionNumber != kPodVersion || !info.capabilitiesKnown)
             continue;
+        std::unique_ptr<HidDevice> opened = bus.openHidDevice(info.path);
+        if (!opened) continue;
         links.hidHandle = std::move(opened);
         links.podOutSize = info.outputReportLength;
         links.podInSize = info.inputReportLength;

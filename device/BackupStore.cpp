@@ -1,0 +1,174 @@
+#include "device/BackupStore.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace dornick {
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    // Closes now; false when the close failed.
+    bool close() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return home;
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+// Creates every missing folder of `path` with mode 0700 (as the data-folder convention asks
+// for folders it makes).
+void MakeFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string prefix = path.substr(0, slash);
+        if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return;
+        if (slash == std::string::npos) return;
+    }
+}
+
+// The store's folder, opened (and created when missing); -1 when it cannot be had.
+int OpenStoreFolder() {
+    const std::string folder = BackupStoreFolder();
+    if (folder.empty()) return -1;
+    MakeFolders(folder);
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// An entry name is "/" and a plain file name: it cannot reach outside the folder.
+bool EntryFileName(const std::string& entryName, std::string& name) {
+    if (entryName.size() < 2 || entryName[0] != '/') return false;
+    name = entryName.substr(1);
+    return name.find('/') == std::string::npos && name.find('\0') == std::string::npos &&
+           name != "." && name != "..";
+}
+
+bool WriteAll(int fd, const unsigned char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string BackupStoreFolder() {
+    std::string base;
+    // Only an absolute XDG_DATA_HOME counts; a relative one is ignored.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const std::string home = HomeFolder();
+        if (home.empty()) return {};
+        base = home + "/.local/share";
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/" + kBackupFolderName;
+}
+
+bool WriteBackupEntry(const std::string& entryName, const std::vector<unsigned char>& bytes) {
+    std::string name;
+    if (!EntryFileName(entryName, name)) return false;
+    Fd folder(OpenStoreFolder());
+    if (folder.get() < 0) return false;
+    // A new file that nothing else can be (O_EXCL, no links followed), renamed over the entry:
+    // the rename replaces whatever the entry is, a planted link included.
+    static std::atomic<unsigned> serial{0};
+    std::string temp;
+    Fd file;
+    for (int attempt = 0; attempt < 16 && file.get() < 0; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%d.%u", static_cast<int>(::getpid()), serial++);
+        temp = "." + name + suffix;
+        file.reset(::openat(folder.get(), temp.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.get() < 0 && errno != EEXIST) return false;
+    }
+    if (file.get() < 0) return false;
+    const bool written = WriteAll(file.get(), bytes.data(), bytes.size());
+    const bool closed = file.close();
+    if (!written || !closed ||
+        ::renameat(folder.get(), temp.c_str(), folder.get(), name.c_str()) != 0) {
+        ::unlinkat(folder.get(), temp.c_str(), 0);
+        return false;
+    }
+    return true;
+}
+
+bool ReadBackupEntry(const std::string& entryName, size_t limit, std::vector<unsigned char>& out) {
+    out.clear();
+    std::string name;
+    if (!EntryFileName(entryName, name)) return false;
+    Fd folder(OpenStoreFolder());
+    if (folder.get() < 0) return false;
+    // No links followed, and nothing but a plain file read (a planted pipe would block).
+    Fd file(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::vector<unsigned char> bytes(limit);
+    size_t got = 0;
+    while (got < limit) {
+        const ssize_t n = ::read(file.get(), bytes.data() + got, limit - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    if (!file.close()) return false;
+    bytes.resize(got);
+    out = std::move(bytes);
+    return true;
+}
+
+bool StoreLastFolder(const std::string& path, const std::string& entryName) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return WriteBackupEntry(entryName, std::vector<unsigned char>(folder.begin(), folder.end()));
+}
+
+bool LoadLastFolder(std::string& folder, const std::string& entryName) {
+    folder.clear();
+    std::vector<unsigned char> bytes;
+    if (!ReadBackupEntry(entryName, kBackupEntryReadLimit, bytes)) return false;
+    folder.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+}  // namespace dornick

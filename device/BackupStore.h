@@ -1,0 +1,41 @@
+#pragma once
+// The folder of small files the library keeps for the user: one entry per file dialog with
+// the folder last chosen in it, and the playback settings. It lies at
+// $XDG_DATA_HOME/Quorvane (default ~/.local/share/Quorvane) and is created with mode 0700.
+// Entries are replaced by writing a new file beside them and renaming it over the old one, so
+// a link planted in the folder is replaced, never followed.
+#include <string>
+#include <vector>
+
+namespace dornick {
+
+inline constexpr const char* kBackupFolderName = "Quorvane";
+// An entry is read back up to this many bytes.
+inline constexpr size_t kBackupEntryReadLimit = 260;
+
+// Entry names, each with its leading "/".
+namespace entry {
+inline constexpr const char* kFirmwareCdi = "/firmware_cdi.bak";
+inline constexpr const char* kFirmwareEcu = "/firmware_ecu.bak";
+inline constexpr const char* kFirmwareLiveTuner = "/firmware_lt.bak";
+inline constexpr const char* kLog = "/log.bak";
+inline constexpr const char* kCsv = "/csv.bak";
+inline constexpr const char* kSettings = "/settings.bak";
+}  // namespace entry
+
+// The store's folder (not created); empty when no home folder is known.
+std::string BackupStoreFolder();
+
+// Writes the folder part of `path` (up to and including its last "/"; nothing when it has
+// none) into the entry; true when the entry was written and closed.
+bool StoreLastFolder(const std::string& path, const std::string& entryName);
+// Empties `folder`, then reads the entry into it (at most 260 bytes); false when the entry
+// cannot be opened or read.
+bool LoadLastFolder(std::string& folder, const std::string& entryName);
+
+// The same rules for any file of the store: replace an entry's whole content, read at most
+// `limit` bytes of it.
+bool WriteBackupEntry(const std::string& entryName, const std::vector<unsigned char>& bytes);
+bool ReadBackupEntry(const std::string& entryName, size_t limit, std::vector<unsigned char>& out);
+
+}  // namespace dornick

@@ -1,0 +1,24 @@
+#pragma once
+// Bounds on every wait of the pod protocol. The pod answers a report within a few
+// milliseconds, an ECU erases its memory in about 10 ms and programs a page in about 5 ms;
+// each bound leaves ample room above that and turns a silent pod or a stuck ECU into a
+// reported failure instead of a hang.
+#include <cstdint>
+
+namespace dornick::pod {
+
+// One output report must be taken by the pod within this time.
+inline constexpr int kWriteTimeoutMs = 1000;
+// The matching reply to one request must arrive within this time of the request.
+inline constexpr int64_t kReplyTimeoutMs = 1000;
+// Input reports that match nothing (or read calls that fail) tolerated while waiting for one
+// reply; a pod's input queue holds far fewer stale reports than this.
+inline constexpr int kMaxUnmatchedReports = 256;
+// Attempts at programming mode (release, entry, Programming Enable), about 120 ms each.
+inline constexpr int kProgrammingModeAttempts = 16;
+// Time from the Chip Erase instruction by which the first program byte must read erased.
+inline constexpr int64_t kChipEraseTimeoutMs = 2000;
+// Time from Write Program Memory Page by which the page's first byte must read back.
+inline constexpr int64_t kPageReadBackTimeoutMs = 1000;
+
+}  // namespace dornick::pod

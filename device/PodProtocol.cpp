@@ -1,0 +1,167 @@
+#include "device/PodProtocol.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "device/PodLimits.h"
+#include "platform/Clock.h"
+
+namespace dornick {
+
+namespace pod {
+uint8_t InstructionSum(const uint8_t instruction[4]) {
+    unsigned sum = kInstruction;
+    for (int i = 0; i < 4; ++i) sum += instruction[i];
+    return static_cast<uint8_t>(sum & 0xFF);
+}
+}  // namespace pod
+
+namespace {
+
+// Writes one report: `bytes` from byte 0 on, the rest of podOutSize zero. A report size too
+// small for the command cannot carry it and counts as a failed write.
+bool SendReport(DeviceLinks& links, std::initializer_list<uint8_t> bytes) {
+    if (!links.hidHandle || links.podOutSize < bytes.size()) return false;
+    ByteArray report(links.podOutSize, 0);
+    std::copy(bytes.begin(), bytes.end(), report.begin());
+    return links.hidHandle->write(report.data(), report.size(), pod::kWriteTimeoutMs);
+}
+
+// Reads input reports until one satisfies `matches` (given the report and the bytes stored),
+// skipping the others; false when none did within the reply time or the unmatched-report
+// allowance.
+bool AwaitReply(DeviceLinks& links, const std::function<bool(const ByteArray&, long)>& matches,
+                ByteArray& reply) {
+    Clock& c = clock();
+    const int64_t deadline = c.nowMs() + pod::kReplyTimeoutMs;
+    ByteArray report(links.podInSize);
+    for (int unmatched = 0; unmatched < pod::kMaxUnmatchedReports;) {
+        const int64_t remaining = deadline - c.nowMs();
+        if (remaining <= 0) return false;
+        std::fill(report.begin(), report.end(), 0xFF);
+        const long got =
+            links.hidHandle->read(report.data(), report.size(), static_cast<int>(remaining));
+        if (got == 0) return false;
+        if (got > 0 && matches(report, std::min<long>(got, static_cast<long>(report.size())))) {
+            reply = std::move(report);
+            return true;
+        }
+        ++unmatched;
+    }
+    return false;
+}
+
+int Instruction(DeviceLinks& links, std::initializer_list<uint8_t> bytes, ByteArray& answer) {
+    return PodInstruction(links, ByteArray(bytes), answer);
+}
+
+// The ECU's answer byte at `index`, or -1 when the answer is missing (pod not open).
+int AnswerByte(const ByteArray& answer, size_t index) {
+    return answer.size() == 4 ? answer[index] : -1;
+}
+
+// Polls Read Program Memory at word address `a` every busy-poll period until its low byte
+// reads `expected`, for at most `limitMs` from `start`.
+int PollUntil(DeviceLinks& links, uint16_t a, uint8_t expected, int64_t start, int64_t limitMs) {
+    Clock& c = clock();
+    for (;;) {
+        c.sleep(pod::kBusyPollMs);
+        ByteArray answer;
+        if (!Instruction(links,
+                         {pod::kReadProgramLow, static_cast<uint8_t>(a >> 8),
+                          static_cast<uint8_t>(a & 0xFF), 0x00},
+                         answer))
+            return 0;
+        if (AnswerByte(answer, 3) == expected) return 1;
+        if (c.nowMs() - start >= limitMs) return 0;
+    }
+}
+
+}  // namespace
+
+int PodWrite(DeviceLinks& links, uint16_t address, const ByteArray& data) {
+    if (!links.hidHandle) return 1;
+    const size_t n = std::min<size_t>(data.size(), pod::kMaxMemoryBytes);
+    if (links.podOutSize < 4 + n) return 0;
+    ByteArray report(links.podOutSize, 0);
+    report[1] = static_cast<uint8_t>(pod::kMemoryWrite + n);
+    report[2] = static_cast<uint8_t>(address >> 8);
+    report[3] = static_cast<uint8_t>(address & 0xFF);
+    std::copy(data.begin(), data.begin() + static_cast<long>(n), report.begin() + 4);
+    links.hidHandle->write(report.data(), report.size(), pod::kWriteTimeoutMs);
+    return 0;
+}
+
+int PodRead(DeviceLinks& links, uint16_t address, int count, ByteArray& out) {
+    if (!links.hidHandle) return 1;
+    if (count < 1 || count > pod::kMaxMemoryBytes) return 1;
+    const uint8_t high = static_cast<uint8_t>(address >> 8);
+    const uint8_t low = static_cast<uint8_t>(address & 0xFF);
+    if (!SendReport(links, {0, static_cast<uint8_t>(pod::kMemoryRead + count), high, low}))
+        return 1;
+    const long needed = 4 + count;
+    ByteArray reply;
+    auto echoesAddress = [&](const ByteArray& r, long got) {
+        return got >= needed && r[2] == high && r[3] == low;
+    };
+    if (!AwaitReply(links, echoesAddress, reply)) return 1;
+    out.assign(reply.begin() + 4, reply.begin() + needed);
+    return 1;
+}
+
+int PodInstruction(DeviceLinks& links, const ByteArray& instruction, ByteArray& answer) {
+    if (!links.hidHandle) return 1;
+    if (instruction.size() != 4) return 0;
+    const uint8_t expected = pod::InstructionSum(instruction.data());
+    if (!SendReport(links, {0, pod::kInstruction, instruction[0], instruction[1], instruction[2],
+                            instruction[3]}))
+        return 0;
+    ByteArray reply;
+    auto sumMatches = [&](const ByteArray& r, long got) { return got >= 6 && r[5] == expected; };
+    if (!AwaitReply(links, sumMatches, reply)) return 0;
+    answer.assign(reply.begin() + 1, reply.begin() + 5);
+    return 1;
+}
+
+int EnterProgrammingMode(DeviceLinks& links) {
+    Clock& c = clock();
+    for (int attempt = 0; attempt < pod::kProgrammingModeAttempts; ++attempt) {
+        SendReport(links, {0, pod::kRelease});
+        c.sleep(pod::kReleaseToEntryMs);
+        if (SendReport(links, {0, pod::kProgrammingEntry})) c.sleep(pod::kEntryToEnableMs);
+        ByteArray answer;
+        const uint8_t* pe = pod::kProgrammingEnable;
+        if (!Instruction(links, {pe[0], pe[1], pe[2], pe[3]}, answer)) return 0;
+        if (AnswerByte(answer, 2) == pod::kInSync) return 1;
+    }
+    return 0;
+}
+
+int ChipErase(DeviceLinks& links) {
+    ByteArray answer;
+    const uint8_t* ce = pod::kChipErase;
+    if (!Instruction(links, {ce[0], ce[1], ce[2], ce[3]}, answer)) return 0;
+    return PollUntil(links, 0, 0xFF, clock().nowMs(), pod::kChipEraseTimeoutMs);
+}
+
+int WritePage(DeviceLinks& links, int page, const ByteArray& data) {
+    if (data.empty() || data.size() > static_cast<size_t>(pod::kPageBytes) || data.size() % 2)
+        return 0;
+    ByteArray answer;
+    for (size_t w = 0; w < data.size() / 2; ++w) {
+        const uint8_t word = static_cast<uint8_t>(w);
+        if (!Instruction(links, {pod::kLoadPageLow, 0x00, word, data[2 * w]}, answer) ||
+            !Instruction(links, {pod::kLoadPageHigh, 0x00, word, data[2 * w + 1]}, answer))
+            return 0;
+    }
+    // Word addresses are 16 bits wide.
+    const uint16_t a = static_cast<uint16_t>(static_cast<unsigned>(page) * pod::kPageWords);
+    const uint8_t high = static_cast<uint8_t>(a >> 8);
+    const uint8_t low = static_cast<uint8_t>(a & 0xFF);
+    if (!Instruction(links, {pod::kWritePage, high, low, 0x00}, answer)) return 0;
+    return PollUntil(links, a, data[0], clock().nowMs(), pod::kPageReadBackTimeoutMs);
+}
+
+void ReleaseEcu(DeviceLinks& links) { SendReport(links, {0, pod::kRelease}); }
+
+}  // namespace dornick

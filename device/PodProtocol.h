@@ -1,0 +1,69 @@
+#pragma once
+// The pod's reports: memory writes and reads of its map memory, programming instructions
+// passed to the ECU's microcontroller, and the release and entry reports around programming
+// mode. Every report is podOutSize bytes with byte 0 = report id 0; replies are matched by
+// their content, other input reports are skipped.
+#include <cstdint>
+#include <vector>
+
+#include "device/DeviceLinks.h"
+
+namespace dornick {
+
+using ByteArray = std::vector<unsigned char>;
+
+namespace pod {
+// Pod commands (byte 1 of a report).
+inline constexpr uint8_t kMemoryWrite = 0xF8;  // + n, n = 1..4
+inline constexpr uint8_t kMemoryRead = 0xF0;   // + n, n = 1..4
+inline constexpr uint8_t kInstruction = 0xD8;
+inline constexpr uint8_t kRelease = 0xE0;
+inline constexpr uint8_t kProgrammingEntry = 0xE8;
+inline constexpr int kMaxMemoryBytes = 4;
+
+// Waits around programming mode entry and the ECU's busy polls.
+inline constexpr int kReleaseToEntryMs = 100;
+inline constexpr int kEntryToEnableMs = 20;
+inline constexpr int kBusyPollMs = 100;
+
+// ECU programming instructions (first byte; Programming Enable and Chip Erase in full).
+inline constexpr uint8_t kProgrammingEnable[4] = {0xAC, 0x53, 0x00, 0x00};
+inline constexpr uint8_t kChipErase[4] = {0xAC, 0x90, 0x00, 0x00};
+inline constexpr uint8_t kLoadPageLow = 0x40;
+inline constexpr uint8_t kLoadPageHigh = 0x48;
+inline constexpr uint8_t kWritePage = 0x4C;
+inline constexpr uint8_t kReadProgramLow = 0x20;
+// The byte a synchronised ECU echoes in answer byte 2 of Programming Enable.
+inline constexpr uint8_t kInSync = 0x53;
+
+inline constexpr int kPageWords = 128;
+inline constexpr int kPageBytes = 2 * kPageWords;
+
+// The byte 5 of an instruction's reply: the sum of the command and the instruction bytes.
+uint8_t InstructionSum(const uint8_t instruction[4]);
+}  // namespace pod
+
+// Writes min(size, 4) bytes of `data` at `address` of the pod's memory. 1 only when the pod is
+// not open; a failed report write still returns 0 (the read-back finds it).
+int PodWrite(DeviceLinks& links, uint16_t address, const ByteArray& data);
+// Reads `count` (1..4) bytes at `address` into `out`, replacing its contents. Always 1; `out`
+// is left unchanged when the pod is not open, the request cannot be written or no matching
+// reply arrives in time.
+int PodRead(DeviceLinks& links, uint16_t address, int count, ByteArray& out);
+// Passes a 4-byte programming instruction to the ECU and stores its 4 answer bytes in
+// `answer`. 0 when the instruction is not 4 bytes, the request cannot be written or no
+// matching reply arrives in time; 1 otherwise (also when the pod is not open, `answer`
+// untouched).
+int PodInstruction(DeviceLinks& links, const ByteArray& instruction, ByteArray& answer);
+// 1 once the ECU answers Programming Enable; 0 when it did not within the allowed attempts
+// or the pod stopped answering.
+int EnterProgrammingMode(DeviceLinks& links);
+// 1 once the erase has completed; 0 when it did not in time or the pod stopped answering.
+int ChipErase(DeviceLinks& links);
+// 1 when the page was written and its first byte read back; 0 when `data` is not 2..256 bytes
+// of even length (nothing sent), or the page did not read back in time.
+int WritePage(DeviceLinks& links, int page, const ByteArray& data);
+// Ends programming: the ECU runs again.
+void ReleaseEcu(DeviceLinks& links);
+
+}  // namespace dornick

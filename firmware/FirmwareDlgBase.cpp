@@ -1,0 +1,42 @@
+#include "firmware/FirmwareDlgBase.h"
+
+#include "device/BackupStore.h"
+
+namespace dornick {
+
+using namespace ui;
+
+bool CFirmwareDlgBase::LoadFirmwareImage(const std::string& backupEntry,
+                                         bool makeOddRecordsEven, ByteArray& image,
+                                         std::string& path) {
+    FileDialogRequest request;
+    request.filter = kFirmwareFileFilter;
+    request.initialName = kFirmwareFileName;
+    std::string folder;
+    if (LoadLastFolder(folder, backupEntry)) request.initialFolder = folder;
+    std::optional<std::string> chosen = FileDialog(request);
+    if (!chosen) {
+        EndDialog(0);
+        return false;
+    }
+    path = *chosen;
+    // A failed store only means the next dialog starts elsewhere.
+    StoreLastFolder(path, backupEntry);
+    switch (ReadFirmwareFile(path, makeOddRecordsEven, image)) {
+        case FirmwareFileStatus::Ok: return true;
+        case FirmwareFileStatus::Invalid:
+            MessageBox("Invalid Firmware File.", "Unable to Load ...", MB_ICONERROR);
+            return false;
+        case FirmwareFileStatus::CannotOpen:
+            MessageBox("Unable to open firmware file:\n" + path, "Unable to Load ...",
+                       MB_ICONERROR);
+            return false;
+        case FirmwareFileStatus::CannotRead:
+            MessageBox("Unable to read firmware file:\n" + path, "Unable to Load ...",
+                       MB_ICONERROR);
+            return false;
+    }
+    return false;
+}
+
+}  // namespace dornick

@@ -1,0 +1,117 @@
+#include "firmware/FirmwareImage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "device/HexRecord.h"
+
+namespace dornick {
+
+namespace {
+
+// Builds the image one line at a time.
+class ImageBuilder {
+public:
+    ImageBuilder(bool makeEven, ByteArray& image) : makeEven_(makeEven), image_(image) {
+        image_.clear();
+    }
+
+    // Takes text as it arrives; false once a line was not a valid record.
+    bool feed(const char* text, size_t size) {
+        for (size_t i = 0; i < size && valid_; ++i) {
+            if (text[i] == '\n') {
+                // Files made on Windows end their lines with CR LF.
+                if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+                takeLine();
+            } else {
+                line_.push_back(text[i]);
+            }
+        }
+        return valid_;
+    }
+
+    // The last line may lack its line end.
+    bool finish() {
+        if (valid_ && !line_.empty()) takeLine();
+        return valid_;
+    }
+
+private:
+    void takeLine() {
+        int count = 0, address = 0, type = 0;
+        if (!ParseHexRecord(line_, count, address, type, data_)) {
+            valid_ = false;
+            return;
+        }
+        line_.clear();
+        if (type != kHexDataRecord) return;
+        const ByteArray plain = ApplyFirmwareKey(address, data_);
+        image_.insert(image_.end(), plain.begin(), plain.end());
+        if (makeEven_ && plain.size() % 2) image_.push_back(kFirmwareFill);
+    }
+
+    bool makeEven_;
+    ByteArray& image_;
+    std::string line_;
+    ByteArray data_;
+    bool valid_ = true;
+};
+
+}  // namespace
+
+ByteArray ApplyFirmwareKey(int address, const ByteArray& data) {
+    ByteArray out(data.size());
+    for (size_t i = 0; i < data.size(); ++i)
+        out[i] = data[i] ^ kFirmwareKey[(static_cast<size_t>(address) + i) % 4];
+    return out;
+}
+
+FirmwareFileStatus ReadFirmwareText(const std::string& text, bool makeOddRecordsEven,
+                                    ByteArray& image) {
+    ImageBuilder builder(makeOddRecordsEven, image);
+    if (!builder.feed(text.data(), text.size()) || !builder.finish()) {
+        image.clear();
+        return FirmwareFileStatus::Invalid;
+    }
+    return FirmwareFileStatus::Ok;
+}
+
+FirmwareFileStatus ReadFirmwareFile(const std::string& path, bool makeOddRecordsEven,
+                                    ByteArray& image) {
+    image.clear();
+    // Only a plain file is read (a pipe or device chosen by mistake would block or never end).
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FirmwareFileStatus::CannotOpen;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return FirmwareFileStatus::CannotOpen;
+    }
+    ImageBuilder builder(makeOddRecordsEven, image);
+    char buffer[65536];
+    FirmwareFileStatus status = FirmwareFileStatus::Ok;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            status = FirmwareFileStatus::CannotRead;
+            break;
+        }
+        if (n == 0) {
+            if (!builder.finish()) status = FirmwareFileStatus::Invalid;
+            break;
+        }
+        if (!builder.feed(buffer, static_cast<size_t>(n))) {
+            status = FirmwareFileStatus::Invalid;
+            break;
+        }
+    }
+    ::close(fd);
+    if (status != FirmwareFileStatus::Ok) image.clear();
+    return status;
+}
+
+}  // namespace dornick

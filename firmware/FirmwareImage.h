@@ -1,0 +1,31 @@
+#pragma once
+// Firmware files: Intel HEX text whose data bytes are stored scrambled. Loading reads the
+// file line by line and appends every data record's bytes, descrambled, to the image in file
+// order; record addresses place nothing, they only set the key phase.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dornick {
+
+using ByteArray = std::vector<unsigned char>;
+
+// The descrambling key: data byte i of a record at address A is XORed with
+// kFirmwareKey[(A + i) mod 4].
+inline constexpr unsigned char kFirmwareKey[4] = {'R', 'Q', 'F', '7'};
+// Appended after a record of odd length where records are made even.
+inline constexpr unsigned char kFirmwareFill = 0xFF;
+
+// The record's data bytes with the key applied (the same operation scrambles and descrambles).
+ByteArray ApplyFirmwareKey(int address, const ByteArray& data);
+
+enum class FirmwareFileStatus { Ok, CannotOpen, CannotRead, Invalid };
+
+// Reads the firmware file at `path` into `image` (emptied first).
+FirmwareFileStatus ReadFirmwareFile(const std::string& path, bool makeOddRecordsEven,
+                                    ByteArray& image);
+// The same for the file's text: lines end at "\n", a "\r" before it is dropped.
+FirmwareFileStatus ReadFirmwareText(const std::string& text, bool makeOddRecordsEven,
+                                    ByteArray& image);
+
+}  // namespace dornick

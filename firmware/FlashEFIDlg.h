@@ -1,0 +1,47 @@
+#pragma once
+// Flashes an ECU firmware file into the ECU through the pod: programming mode, erase, then
+// one 256-byte page per tick, with a Cancel button while pages are written.
+#include <cstdint>
+#include <string>
+
+#include "device/DeviceLinks.h"
+#include "firmware/FirmwareDlgBase.h"
+
+namespace dornick {
+
+class CFlashEFIDlg : public CFirmwareDlgBase {
+public:
+    explicit CFlashEFIDlg(ui::Dialog* parent = nullptr);
+
+    static constexpr int kTimerPage = 9999;
+    static constexpr int kPageBytes = 256;
+
+protected:
+    bool OnInitDialog() override;
+    void OnTimer(int timerId) override;
+    void OnCommand(int controlId) override;
+    // Enter does not end a transfer; Escape asks like Cancel, and only while Cancel may.
+    void OnOK() override {}
+    void OnCancel() override;
+
+private:
+    void ShowStatusLines();
+    void PageStep();
+    void AskAbort();
+    // A bounded step failed: release the ECU, tell the user, end with 0.
+    void FailStep(const std::string& text);
+
+    std::string line1_;
+    std::string line2_;
+    DeviceLinks links_;
+    ByteArray image_;
+    int32_t bytesWritten_ = 0;
+    int32_t imageSize_ = 0;
+    int32_t page_ = 0;
+    std::string path_;
+    bool aborted_ = false;
+    // The dialog reached its end (success, failure or abort) and ignores further requests.
+    bool finished_ = false;
+};
+
+}  // namespace dornick

@@ -1,0 +1,96 @@
+#include "map/ProgramMapDlg.h"
+
+#include <algorithm>
+
+#include "platform/Clock.h"
+#include "resources/ControlIds.h"
+
+namespace dornick {
+
+using namespace ui;
+
+namespace {
+constexpr const char* kWrittenText = "Map file successfully written to pod";
+}
+
+CProgramMapDlg::CProgramMapDlg(ui::Dialog* parent) : Dialog(ids::kTemplateProgramMap, parent) {}
+
+void CProgramMapDlg::ShowStatusLines() {
+    SetItemText(ids::kStatusLine1, line1_);
+    SetItemText(ids::kStatusLine2, line2_);
+}
+
+bool CProgramMapDlg::OnInitDialog() {
+    const size_t n = map_.size();
+    // A map of the wrong size writes nothing; the empty dialog waits for Esc or Enter.
+    if (n > kPodMapCapacity) {
+        MessageBox("Map file is too large for pod, aborting...", "Error", MB_ICONERROR);
+        return true;
+    }
+    if (n == 0) {
+        MessageBox("No data to write to pod, aborting...", "Error", MB_ICONERROR);
+        return true;
+    }
+    SetRange(ids::kProgress, 0, static_cast<int>(n));
+    SetPos(ids::kProgress, 0);
+    offset_ = 0;
+    ShowStatusLines();
+    if (!OpenPod(links_)) {
+        MessageBox("USB Interface Not Connected.", "Unable to Connect ...", MB_ICONERROR);
+        EndDialog(0);
+        return true;
+    }
+    retries_ = 0;
+    SetTimer(kTimerPair, 1);
+    return true;
+}
+
+void CProgramMapDlg::OnTimer(int timerId) {
+    if (timerId == kTimerPair) PairStep();
+}
+
+void CProgramMapDlg::PairStep() {
+    KillTimer(kTimerPair);
+    line1_ = "Writing map to the pod ...";
+    ShowStatusLines();
+    const int32_t size = static_cast<int32_t>(map_.size());
+    const int32_t n = std::min(size - offset_, 2);
+    const ByteArray pair(map_.begin() + offset_, map_.begin() + offset_ + n);
+    const uint16_t address = static_cast<uint16_t>(offset_);
+    if (PodWrite(links_, address, pair) != 0) {
+        Retry();
+        return;
+    }
+    clock().sleep(kReadBackPauseMs);
+    ByteArray readBack;
+    PodRead(links_, address, n, readBack);
+    if (readBack.size() < static_cast<size_t>(n) ||
+        !std::equal(pair.begin(), pair.end(), readBack.begin())) {
+        Retry();
+        return;
+    }
+    offset_ += n;
+    retries_ = 0;
+    SetPos(ids::kProgress, offset_);
+    if (offset_ >= size) {
+        line1_ = kWrittenText;
+        ShowStatusLines();
+        MessageBox(kWrittenText, "Success", MB_ICONINFORMATION);
+        EndDialog(IDOK);
+        return;
+    }
+    SetTimer(kTimerPair, 1);
+    ShowStatusLines();
+}
+
+void CProgramMapDlg::Retry() {
+    ShowStatusLines();
+    if (++retries_ >= kRetryLimit) {
+        MessageBox("Retry count exceeded, aborting transfer.", "Write error", MB_ICONERROR);
+        EndDialog(0);
+        return;
+    }
+    SetTimer(kTimerPair, kRetryPeriodMs);
+}
+
+}  // namespace dornick

@@ -1,0 +1,76 @@
+#pragma once
+// A simulated ECU microcontroller behind the pod: 64 KiB of program memory in pages of 128
+// words, programmed through 4-byte serial instructions while the pod holds it in reset. It
+// answers as such a part does: Programming Enable echoes 0x53 only after reset has been held
+// long enough, an erase and a page write take time during which reads do not yet show the
+// result, and programming clears bits only (an unerased page does not take new data).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace dornick::sim {
+
+class EcuSim {
+public:
+    static constexpr size_t kFlashBytes = 64 * 1024;
+    static constexpr int kPageWords = 128;
+
+    // Program memory starts with an older firmware in it (seeded, believable).
+    explicit EcuSim(uint32_t seed = 1);
+
+    // --- pins driven by the pod ---------------------------------------------------------
+    // Reset released: the ECU runs its program; programming mode ends.
+    void releaseReset();
+    // Reset held: serial programming may begin once reset has been held `resetSettleMs`.
+    void holdReset();
+    // One 4-byte serial instruction in, four bytes out.
+    std::array<uint8_t, 4> transfer(const std::array<uint8_t, 4>& instruction);
+
+    // --- state --------------------------------------------------------------------------
+    std::vector<uint8_t>& flash() { return flash_; }
+    bool inProgrammingMode() const { return programming_; }
+    bool running() const { return !resetHeld_; }
+    int erases() const { return erases_; }
+    int pageWrites() const { return pageWrites_; }
+
+    // --- timing (milliseconds on the process clock) ---------------------------------------
+    void setResetSettleMs(int ms) { resetSettleMs_ = ms; }
+    void setEraseMs(int ms) { eraseMs_ = ms; }
+    void setPageWriteMs(int ms) { pageWriteMs_ = ms; }
+
+    // --- faults -------------------------------------------------------------------------
+    // Programming Enable is never echoed (a dead or unpowered part).
+    void refuseProgrammingMode(bool refuse) { refuseProgramming_ = refuse; }
+    // The erase starts but never completes.
+    void eraseNeverCompletes(bool never) { eraseStuck_ = never; }
+    // The write of this page starts but never completes.
+    void pageNeverReadsBack(int page) { stuckPage_ = page; }
+
+private:
+    bool busy();
+    uint8_t readProgramByte(uint32_t byteAddress);
+
+    std::vector<uint8_t> flash_;
+    std::array<uint16_t, kPageWords> pageBuffer_{};
+    bool resetHeld_ = false;
+    int64_t resetSinceMs_ = 0;
+    bool programming_ = false;
+    // Busy until this time (erase or page write in progress); -1: busy for ever.
+    int64_t busyUntilMs_ = 0;
+    bool busyForever_ = false;
+    // The page being written and its data, committed when the write completes.
+    int pendingPage_ = -1;
+    std::array<uint16_t, kPageWords> pendingData_{};
+    bool pendingErase_ = false;
+    int erases_ = 0;
+    int pageWrites_ = 0;
+    int resetSettleMs_ = 20;
+    int eraseMs_ = 20;
+    int pageWriteMs_ = 5;
+    bool refuseProgramming_ = false;
+    bool eraseStuck_ = false;
+    int stuckPage_ = -1;
+};
+
+}  // namespace dornick::sim

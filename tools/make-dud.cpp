@@ -1,0 +1,84 @@
+// Makes firmware files for the simulated ECU: a given binary image, or a believable generated
+// one, written as scrambled Intel HEX records with CR LF line ends and an end record.
+//
+//   make-dud [--in IMAGE.bin | --size BYTES --seed N] [--record 16|32] [--odd]
+//            [--image-out IMAGE.bin] OUT.dud
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "firmware/FirmwareWriter.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: make-dud [--in IMAGE.bin | --size BYTES --seed N] [--record 16|32]\n"
+                 "                [--odd] [--image-out IMAGE.bin] OUT.dud\n"
+                 "  --in         image to write (default: a generated ECU program)\n"
+                 "  --size       size of the generated image in bytes (default 49152)\n"
+                 "  --seed       seed of the generated image (default 1)\n"
+                 "  --record     data bytes per record (default 16)\n"
+                 "  --odd        leave fill bytes out, giving odd-length records\n"
+                 "  --image-out  also write the image as the ECU will hold it\n");
+    return 2;
+}
+
+bool WriteFile(const std::string& path, const void* data, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return static_cast<bool>(out.flush());
+}
+
+bool Number(const char* text, unsigned long& value) {
+    char* end = nullptr;
+    value = std::strtoul(text, &end, 0);
+    return end && *end == '\0' && end != text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string in, out, imageOut;
+    unsigned long size = 48 * 1024, seed = 1, record = 16;
+    dornick::FirmwareFileOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--in" && hasValue) in = argv[++i];
+        else if (arg == "--image-out" && hasValue) imageOut = argv[++i];
+        else if (arg == "--size" && hasValue) { if (!Number(argv[++i], size)) return Usage(); }
+        else if (arg == "--seed" && hasValue) { if (!Number(argv[++i], seed)) return Usage(); }
+        else if (arg == "--record" && hasValue) { if (!Number(argv[++i], record)) return Usage(); }
+        else if (arg == "--odd") options.oddRecords = true;
+        else if (!arg.empty() && arg[0] != '-' && out.empty()) out = arg;
+        else return Usage();
+    }
+    if (out.empty() || record < 2 || record > 254 || size > 16u * 1024 * 1024) return Usage();
+    options.bytesPerRecord = static_cast<int>(record);
+
+    dornick::ByteArray image;
+    if (!in.empty()) {
+        std::ifstream file(in, std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "make-dud: cannot read %s\n", in.c_str());
+            return 1;
+        }
+        image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } else {
+        image = dornick::BelievableFirmwareImage(size, static_cast<uint32_t>(seed));
+    }
+    const std::string text = dornick::WriteFirmwareText(image, options);
+    if (!WriteFile(out, text.data(), text.size())) {
+        std::fprintf(stderr, "make-dud: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    if (!imageOut.empty() && !WriteFile(imageOut, image.data(), image.size())) {
+        std::fprintf(stderr, "make-dud: cannot write %s\n", imageOut.c_str());
+        return 1;
+    }
+    return 0;
+}
