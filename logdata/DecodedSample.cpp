@@ -44,13 +44,15 @@ void SetScaled(DecodedSample& s, int ch, long field, float divisor, const char* 
 
 }  // namespace
 
+// assign(1, '0') rather than = "0": g++ 12 at -O2 warns falsely (-Wrestrict) on the latter.
 void ClearSampleTexts(DecodedSample& sample, unsigned mask) {
     if (mask & kClearBasicTexts) {
-        for (int ch = 1; ch < kFirstFullOnlyChannel; ++ch) sample.channelText[ch] = "0";
+        for (int ch = 1; ch < kFirstFullOnlyChannel; ++ch) sample.channelText[ch].assign(1, '0');
         sample.sampleTimeText = "0.000";
     }
     if (mask & kClearFullTexts) {
-        for (int ch = kFirstFullOnlyChannel; ch < kChannelCount; ++ch) sample.channelText[ch] = "0";
+        for (int ch = kFirstFullOnlyChannel; ch < kChannelCount; ++ch)
+            sample.channelText[ch].assign(1, '0');
     }
 }
 
