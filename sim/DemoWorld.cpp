@@ -1,5 +1,7 @@
 #include "sim/DemoWorld.h"
 
+#include "sim/DemoLogs.h"
+
 namespace dornick::sim {
 
 DemoWorld& DemoWorld::instance() {
@@ -9,6 +11,12 @@ DemoWorld& DemoWorld::instance() {
 
 DemoWorld::DemoWorld() : liveTuner_(std::make_shared<LiveTunerSim>()) {
     bus_.attachSerial(liveTuner_, kLiveTunerHardwareId, "/dev/ttyACM0");
+    // The pod with its ECU: a 64-byte vendor HID (65 with the report id), 1 ms each way.
+    pod_ = std::make_shared<PodSim>();
+    bus_.attachHid(pod_, "/dev/hidraw0");
+    // A few milliseconds per reply, as over a real USB serial link, so progress can be seen.
+    liveTuner_->setLatencyMs(5);
+    liveTuner_->loadLogPages(RecordedRidePages(liveTuner_->geometry().blockSize, 2024));
 }
 
 }  // namespace dornick::sim

@@ -1,6 +1,8 @@
 #include "sim/LiveTunerSim.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "device/Crc16.h"
 #include "device/LiveTunerBlocks.h"
@@ -54,6 +56,27 @@ std::vector<unsigned char> LiveTunerSim::blockData(uint16_t firstBlock, size_t l
         out.insert(out.end(), memory_[b].begin(), memory_[b].begin() + static_cast<long>(n));
     }
     return out;
+}
+
+bool LiveTunerSim::loadLogPages(const std::vector<unsigned char>& pages) {
+    const size_t size = geometry_.blockSize;
+    const size_t count = pages.size() / size;
+    if (geometry_.logFirstBlock + count > std::min<size_t>(geometry_.logEndBlock, memory_.size()))
+        return false;
+    for (size_t k = 0; k < count; ++k)
+        std::copy(pages.begin() + static_cast<long>(k * size),
+                  pages.begin() + static_cast<long>((k + 1) * size),
+                  memory_[geometry_.logFirstBlock + k].begin());
+    status_.logWriteBlock = static_cast<uint16_t>(geometry_.logFirstBlock + count);
+    return true;
+}
+
+bool LiveTunerSim::loadLogFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    if (bytes.size() < 2 || word(bytes.data()) != geometry_.blockSize) return false;
+    return loadLogPages(std::vector<unsigned char>(bytes.begin() + 2, bytes.end()));
 }
 
 std::unique_ptr<SerialPort> LiveTunerSim::open() {
@@ -169,6 +192,7 @@ void LiveTunerSim::handleFrame(const ReceivedFrame& f) {
         return;
     }
     if (isReadBlock(f.command)) {
+        if (f.address == failReadBlock_) return;
         std::vector<unsigned char> data(f.length, 0xFF);
         if (f.address < memory_.size()) {
             const auto& b = memory_[f.address];

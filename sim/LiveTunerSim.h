@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "device/LiveTunerProtocol.h"
@@ -46,6 +47,11 @@ public:
     // `length` bytes of data written from `firstBlock` on, skipping each block's spare bytes.
     std::vector<unsigned char> blockData(uint16_t firstBlock, size_t length);
     const std::vector<ReceivedFrame>& frames() const { return frames_; }
+    // Fills the log area with `pages` (whole blocks, as a .ltl file holds them after its
+    // header) and moves the write pointer past them. False when they do not fit.
+    bool loadLogPages(const std::vector<unsigned char>& pages);
+    // Loads a .ltl file's pages; false when its page size is not this device's block size.
+    bool loadLogFile(const std::string& path);
     void clearFrames() { frames_.clear(); }
 
     // --- faults -------------------------------------------------------------------------
@@ -59,6 +65,8 @@ public:
     void unplugAfterFrames(int frames) { unplugAfter_ = frames; }
     void unplug() { present_ = false; }
     void plugIn() { present_ = true; unplugAfter_ = -1; }
+    // Reads of this block (absolute block number) are never answered.
+    void failReadOfBlock(int block) { failReadBlock_ = block; }
     // Milliseconds between a request and its reply.
     void setLatencyMs(int ms) { latencyMs_ = ms; }
     // Another program holds the port: it cannot be opened.
@@ -101,6 +109,7 @@ private:
     int silentReplies_ = 0;
     int wrongEchoes_ = 0;
     int wrongCrcBlock_ = -1;
+    int failReadBlock_ = -1;
     int unplugAfter_ = -1;
     int latencyMs_ = 0;
 };

@@ -37,6 +37,10 @@ public:
 
     DialogWindow& window() { return *window_; }
 
+    // Prompts owned by this dialog (timers keep firing while they are open).
+    int MessageBox(const std::string& text, const std::string& title, unsigned flags);
+    std::optional<std::string> FileDialog(const FileDialogRequest& request);
+
 protected:
     virtual bool OnInitDialog() { return true; }
     virtual void OnTimer(int /*timerId*/) {}
@@ -64,9 +68,6 @@ protected:
     void SetRange(int id, int minimum, int maximum) { window_->setRange(id, minimum, maximum); }
     void SetPos(int id, int pos) { window_->setPos(id, pos); }
     int GetPos(int id) { return window_->pos(id); }
-
-    int MessageBox(const std::string& text, const std::string& title, unsigned flags);
-    std::optional<std::string> FileDialog(const FileDialogRequest& request);
 
     Dialog* parent() const { return parent_; }
 

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "api/Operations.h"
+#include "livetuner/LiveDownloadLogsDlg.h"
+#include "resources/ControlIds.h"
+#include "sim/EngineModel.h"
+#include "sim/LogImageBuilder.h"
+#include "support/SimFixture.h"
+#include "support/TempDir.h"
+
+using namespace dornick;
+
+namespace {
+
+// Log pages as a Live Tuner fills them: two logs, one of each record kind.
+std::vector<unsigned char> logPages(size_t minimumPages) {
+    sim::EngineModel engine(7);
+    sim::LogImageBuilder builder(528);
+    bool full = false;
+    while (builder.pageCount() < minimumPages) {
+        builder.beginLog(full ? 55 : 34);
+        for (int i = 0; i < 40; ++i) {
+            engine.step(100);
+            builder.addRecord(engine.record(full));
+        }
+        builder.endLog();
+        full = !full;
+    }
+    return builder.pages();
+}
+
+struct Download : test::LiveTunerFixture {
+    test::TempDir dir;
+    std::string out = dir.file("logs.ltl");
+    const uint16_t first = tuner->geometry().logFirstBlock;
+
+    // Loads `blocks` blocks of log pages into the Live Tuner.
+    std::vector<unsigned char> loadLogs(size_t blocks) {
+        std::vector<unsigned char> pages = logPages(blocks);
+        pages.resize(blocks * 528);
+        EXPECT_TRUE(tuner->loadLogPages(pages));
+        return pages;
+    }
+    int run() {
+        CLiveDownloadLogsDlg dlg;
+        return dlg.DoModal();
+    }
+    std::vector<std::string> readCommands() const {
+        std::vector<std::string> out;
+        for (const auto& f : tuner->frames())
+            if ((f.command & 0xF0) == 0x20) {
+                char s[16];
+                std::snprintf(s, sizeof s, "%02X@%d", f.command, f.address);
+                out.push_back(s);
+            }
+        return out;
+    }
+};
+
+const std::vector<unsigned char> kHeader528 = {0x02, 0x10};
+
+}  // namespace
+
+TEST_F(Download, CopiesEveryBlockBehindTheBlockSize) {
+    std::vector<unsigned char> pages = loadLogs(3);
+    ui.answerFile(out);
+    EXPECT_EQ(ui::IDOK, run());
+
+    std::vector<unsigned char> expected = kHeader528;
+    expected.insert(expected.end(), pages.begin(), pages.end());
+    EXPECT_EQ(expected, test::TempDir::read(out));
+    EXPECT_EQ(std::vector<std::string>{"Success|Live Tuner log files successfully read.|64"},
+              boxes());
+    EXPECT_EQ((std::vector<std::string>{"Progress: 33.3%", "Progress: 66.7%",
+                                        "Progress: 100.0%"}),
+              ui.textHistory(ids::kTemplateDownloadLogs, ids::kStatusLine2));
+    const std::string a = std::to_string(first), b = std::to_string(first + 1),
+                      c = std::to_string(first + 2);
+    EXPECT_EQ((std::vector<std::string>{"26@" + a, "22@" + b, "22@" + c}), readCommands());
+
+    const ui::PromptRecord& chooser = ui.prompts().front();
+    EXPECT_EQ(ui::PromptRecord::SaveFile, chooser.kind);
+    EXPECT_EQ("Live_Tuner_Log_2024.03.09_14.05.07.ltl", chooser.file.initialName);
+    EXPECT_EQ("Live Tuner Log files (*.ltl)|*.ltl|All Files (*.*)|*.*||", chooser.file.filter);
+    EXPECT_TRUE(chooser.file.overwritePrompt);
+}
+
+TEST_F(Download, RemembersTheFolderOfTheLastLog) {
+    loadLogs(1);
+    ui.answerFile(out);
+    ui.answerFile(std::nullopt);
+    run();
+    run();
+    EXPECT_EQ(dir.path() + "/", ui.prompts().back().file.initialFolder);
+}
+
+TEST_F(Download, CancelledChooserOpensNothing) {
+    loadLogs(2);
+    ui.answerFile(std::nullopt);
+    EXPECT_EQ(0, run());
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(tuner->frames().empty());
+    EXPECT_NE(nullptr, tuner->open());  // the port was never taken
+}
+
+TEST_F(Download, FailuresLeaveWhatTheTableSays) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::LiveTunerSim&)> fault;
+        std::string box;
+        int fileSize;  // -1: no file
+    };
+    const uint16_t f = first;
+    const std::vector<Case> cases = {
+        {"absent", [](sim::LiveTunerSim& t) { t.unplug(); },
+         "Unable to Connect ...|Live Tuner Not Connected.|16", 0},
+        {"status unanswered", [](sim::LiveTunerSim& t) { t.silence(-1); },
+         "Read error|Failed to retrieve Live Tuner status.|16", 0},
+        {"block read fails", [f](sim::LiveTunerSim& t) { t.failReadOfBlock(f + 1); },
+         "Read error|Live Tuner log file read failed.|16", 2 + 528},
+        {"goes silent after the status", [](sim::LiveTunerSim& t) { t.unplugAfterFrames(3); },
+         "Read error|Live Tuner log file read failed.|16", 2 + 528},
+        {"first block erased", [f](sim::LiveTunerSim& t) { t.block(f)[0] = 0xFF; },
+         "Read error|No log files to download.|48", -1},
+        {"later block erased", [f](sim::LiveTunerSim& t) { t.block(f + 2)[0] = 0xFF; },
+         "Read error|Log file corrupt.  Truncated at last good record.|48", 2 + 2 * 528},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LiveTunerWorld w;
+        std::vector<unsigned char> pages = logPages(4);
+        pages.resize(4 * 528);
+        w.tuner->loadLogPages(pages);
+        c.fault(*w.tuner);
+        w.ui.answerFile(out);
+        EXPECT_EQ(1, api::LiveDownloadLogs());
+        EXPECT_EQ(std::vector<std::string>{c.box}, w.boxes());
+        if (c.fileSize < 0) {
+            EXPECT_FALSE(test::TempDir::exists(out));
+        } else {
+            std::vector<unsigned char> bytes = test::TempDir::read(out);
+            ASSERT_EQ(static_cast<size_t>(c.fileSize), bytes.size());
+            std::vector<unsigned char> expected = c.fileSize ? kHeader528 : std::vector<unsigned char>{};
+            if (c.fileSize > 2) expected.insert(expected.end(), pages.begin(), pages.begin() + c.fileSize - 2);
+            EXPECT_EQ(expected, bytes);
+        }
+        EXPECT_FALSE(w.ui.stalled());
+    }
+}
+
+TEST_F(Download, FailedAppendIsReported) {
+    loadLogs(2);
+    ui.answerFile(std::string("/dev/full"));
+    EXPECT_EQ(0, run());
+    EXPECT_EQ(std::vector<std::string>{"Write error|Failed to save log file.|16"}, boxes());
+}
+
+TEST_F(Download, AbortAnsweredWhileBlocksAreRead) {
+    std::vector<unsigned char> pages = loadLogs(60);
+    tuner->setLatencyMs(5);
+    ui.answerFile(out);
+    // Cancel after a few blocks; the user takes 200 ms to answer Yes.
+    ui.at(40, [&] { EXPECT_TRUE(ui.click(ids::kTemplateDownloadLogs, ids::kCancel)); });
+    ui.answerNext(ui::IDYES, 200);
+    EXPECT_EQ(ui::IDOK, run());
+
+    ASSERT_EQ(1u, boxes().size());
+    EXPECT_EQ("Abort|Abort log download?|52", boxes()[0]);
+    const auto& frames = tuner->frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(0x18, frames.back().command);
+    std::vector<unsigned char> bytes = test::TempDir::read(out);
+    const size_t saved = (bytes.size() - 2) / 528;
+    EXPECT_EQ(2 + saved * 528, bytes.size());
+    EXPECT_GT(saved, 2u);   // blocks went on being read while the question was open
+    EXPECT_LT(saved, 60u);
+    EXPECT_TRUE(std::equal(bytes.begin() + 2, bytes.end(), pages.begin()));
+}
+
+TEST_F(Download, CancelIsDisabledWhileTheFileIsChosen) {
+    loadLogs(1);
+    bool checked = false;
+    ui.at(1, [&] {
+        ui::HeadlessWindow* w = ui.openWindow(ids::kTemplateDownloadLogs);
+        ASSERT_NE(nullptr, w);
+        EXPECT_FALSE(w->isEnabled(ids::kCancel));
+        checked = true;
+    });
+    ui.answerFile(out, 5);  // the user takes 5 ms to choose
+    run();
+    EXPECT_TRUE(checked);
+}
