@@ -43,11 +43,11 @@ MockDevices::~MockDevices() {
 }
 
 std::string MockDevices::addUsbParent(const UsbIds& ids) {
-    const std::string path = "/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(++usbCount_);
-    const std::string record = "P: " + path +
-                               "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" +
-                               ids.vendor + "\nA: idProduct=" + ids.product +
-                               "\nA: bcdDevice=" + ids.revision + "\n\n";
+    const std::string path =
+        "/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(++usbCount_);
+    const std::string record =
+        "P: " + path + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" + ids.vendor +
+        "\nA: idProduct=" + ids.product + "\nA: bcdDevice=" + ids.revision + "\n\n";
     GError* error = nullptr;
     if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &error))
         throw std::runtime_error(error->message);

@@ -83,7 +83,8 @@ TEST_F(SerialPortIoTest, ReadEndsWhenTheLineFallsSilent) {
     const long n = port_->read(got.data(), got.size());
     late.join();
     EXPECT_EQ(n, 4);
-    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 4), std::vector<uint8_t>({1, 2, 3, 4}));
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 4),
+              std::vector<uint8_t>({1, 2, 3, 4}));
     ASSERT_EQ(port_->read(got.data(), 4), 4);
     EXPECT_EQ(got[0], 5);
 }

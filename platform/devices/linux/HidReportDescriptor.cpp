@@ -69,7 +69,8 @@ std::optional<HidReportLengths> ParseHidReportDescriptor(const uint8_t* data, si
         const uint8_t tag = prefix >> 4;
         if (length - pos - 1 < size) return std::nullopt;
         uint32_t value = 0;
-        for (size_t i = 0; i < size; ++i) value |= static_cast<uint32_t>(data[pos + 1 + i]) << (8 * i);
+        for (size_t i = 0; i < size; ++i)
+            value |= static_cast<uint32_t>(data[pos + 1 + i]) << (8 * i);
         pos += 1 + size;
 
         if (type == kTypeGlobal) {

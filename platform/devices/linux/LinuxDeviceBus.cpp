@@ -18,7 +18,8 @@ public:
 
     std::vector<HidDeviceInfo> listHidDevices() override {
         std::vector<HidDeviceInfo> infos;
-        for (HidRawDevice& device : EnumerateHidRawDevices()) infos.push_back(std::move(device.info));
+        for (HidRawDevice& device : EnumerateHidRawDevices())
+            infos.push_back(std::move(device.info));
         return infos;
     }
 

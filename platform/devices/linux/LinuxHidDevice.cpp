@@ -23,7 +23,9 @@ LinuxHidDevice::LinuxHidDevice(UniqueFd fd, bool numbered)
       numbered_(numbered),
       writer_(std::make_shared<HidReportWriter>(fd_)) {}
 
-LinuxHidDevice::~LinuxHidDevice() { writer_->stop(); }
+LinuxHidDevice::~LinuxHidDevice() {
+    writer_->stop();
+}
 
 bool LinuxHidDevice::write(const uint8_t* report, size_t length, int timeoutMs) {
     // hidraw takes the report id as the first byte, 0 for devices without numbered reports

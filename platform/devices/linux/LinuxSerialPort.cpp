@@ -36,7 +36,9 @@ void configureRawLine(int fd) {
     ::tcsetattr(fd, TCSANOW, &tio);
 }
 
-bool isGone(short revents) { return (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0; }
+bool isGone(short revents) {
+    return (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+}
 
 }  // namespace
 

@@ -152,7 +152,8 @@ std::vector<HidRawDevice> EnumerateHidRawDevices() {
         }
         if (const char* hidPath = udev_device_get_syspath(hid)) {
             if (auto descriptor = readReportDescriptor(hidPath)) {
-                if (auto lengths = ParseHidReportDescriptor(descriptor->data(), descriptor->size())) {
+                if (auto lengths =
+                        ParseHidReportDescriptor(descriptor->data(), descriptor->size())) {
                     found.info.inputReportLength = lengths->input;
                     found.info.outputReportLength = lengths->output;
                     found.info.capabilitiesKnown = true;
