@@ -56,7 +56,8 @@ bool CFlashEFIDlg::OnInitDialog() {
     ShowStatusLines();
     if (!ChipErase(links_)) {
         FailStep("The ECU memory erase did not complete.\n"
-                 "The ECU may be left erased: try the firmware download again.");
+                 "The ECU may be left erased: check the USB Interface connection and try the "
+                 "firmware download again.");
         return true;
     }
     imageSize_ = static_cast<int32_t>(image_.size());
@@ -90,8 +91,9 @@ void CFlashEFIDlg::PageStep() {
         if (!WritePage(links_, page_, bytes)) {
             std::snprintf(text, sizeof text, "%d", page_);
             FailStep(std::string("ECU page ") + text +
-                     " did not read back as written.\n"
-                     "The ECU is left partly programmed: try the firmware download again.");
+                     " could not be written and verified.\n"
+                     "The ECU is left partly programmed: check the USB Interface connection "
+                     "and try the firmware download again.");
             return;
         }
         ++page_;

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include "api/Operations.h"
+#include "device/BackupStore.h"
+#include "device/PodProtocol.h"
+#include "firmware/FirmwareWriter.h"
+#include "resources/ControlIds.h"
+#include "unit/pod/PodFixture.h"
+
+using namespace dornick;
+
+namespace {
+
+constexpr const char* kSuccess = "Success|Successfully programmed ECU|64";
+constexpr const char* kAbortQuestion = "Abort|Abort firmware download?|52";
+
+struct FlashThroughPod : podtest::PodFixture {
+    // A firmware file for `image` in the test's folder; its path.
+    std::string dud(const ByteArray& image, FirmwareFileOptions options = {},
+                    const std::string& name = "fw/ecu.dud") {
+        return home.file(name, WriteFirmwareText(image, options));
+    }
+    // Runs the export with `path` chosen in the file dialog.
+    void flash(std::optional<std::string> path) {
+        ui.answerFile(std::move(path));
+        EXPECT_EQ(1, api::WriteFlash());
+        EXPECT_FALSE(ui.stalled());
+    }
+    bool ecuHolds(const ByteArray& image) const {
+        const std::vector<uint8_t>& f = ecu->flash();
+        return std::equal(image.begin(), image.end(), f.begin()) &&
+               std::all_of(f.begin() + static_cast<long>(image.size()), f.end(),
+                           [](uint8_t b) { return b == 0xFF; });
+    }
+    uint8_t lastCommand() const {
+        return pod->reports().empty() ? 0 : pod->reports().back().bytes[1];
+    }
+    const ui::ControlState& closed(int id) const {
+        return *ui.closedModel(ids::kTemplateFlashFirmware)->find(id);
+    }
+    // Word addresses of the Write Program Memory Page instructions sent.
+    std::vector<int> pagesWritten() const {
+        std::vector<int> out;
+        for (const sim::PodReport& r : pod->reports())
+            if (r.bytes[1] == 0xD8 && r.bytes[2] == 0x4C) out.push_back(r.bytes[3] * 256 + r.bytes[4]);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(FlashThroughPod, WritesTheImagePageByPage) {
+    const ByteArray image = BelievableFirmwareImage(600, 3);
+    flash(dud(image));
+    EXPECT_EQ(std::vector<std::string>{kSuccess}, boxes());
+    EXPECT_TRUE(ecuHolds(image));
+    EXPECT_EQ((std::vector<int>{0x0000, 0x0080, 0x0100}), pagesWritten());
+    EXPECT_EQ((std::vector<std::string>{"Enabling programming mode...", "Erasing ECU memory...",
+                                        "Writing page 0", "Writing page 1", "Writing page 2",
+                                        "Successfully programmed ECU"}),
+              ui.textHistory(ids::kTemplateFlashFirmware, ids::kStatusLine1));
+    EXPECT_EQ(pod::kRelease, lastCommand());
+    EXPECT_TRUE(ecu->running());
+    EXPECT_EQ(600, closed(ids::kProgress).pos);
+    EXPECT_EQ(600, closed(ids::kProgress).rangeMax);
+    EXPECT_FALSE(closed(ids::kCancel).enabled);
+    // The file dialog as the user saw it.
+    const ui::PromptRecord& chooser = ui.prompts().front();
+    EXPECT_EQ(ui::PromptRecord::OpenFile, chooser.kind);
+    EXPECT_EQ("DUD (*.dud)|*.dud|All Files (*.*)|*.*||", chooser.file.filter);
+    EXPECT_EQ("*.dud", chooser.file.initialName);
+    EXPECT_EQ("", chooser.file.initialFolder);
+}
+
+TEST_F(FlashThroughPod, FullImageWithOddRecordsLandsExactly) {
+    const ByteArray image = BelievableFirmwareImage(64 * 1024, 11);
+    flash(dud(image, {32, true}));
+    EXPECT_EQ(std::vector<std::string>{kSuccess}, boxes());
+    EXPECT_TRUE(ecuHolds(image));
+    EXPECT_EQ(256u, pagesWritten().size());
+}
+
+TEST_F(FlashThroughPod, FileDialogStartsInTheRememberedFolder) {
+    const std::string path = dud(BelievableFirmwareImage(512, 1), {}, "first/a.dud");
+    flash(path);
+    std::string folder;
+    ASSERT_TRUE(LoadLastFolder(folder, entry::kFirmwareCdi));
+    EXPECT_EQ(home.root() + "/first/", folder);
+    flash(std::nullopt);
+    EXPECT_EQ(home.root() + "/first/", ui.prompts().back().file.initialFolder);
+}
+
+TEST_F(FlashThroughPod, FailuresBeforeTheEcuIsTouched) {
+    struct Case {
+        const char* name;
+        std::function<std::optional<std::string>()> choose;
+        std::vector<std::string> boxes;
+    };
+    const std::string missing = home.root() + "/nowhere/x.dud";
+    const std::vector<Case> cases = {
+        {"file choice cancelled", [] { return std::nullopt; }, {}},
+        {"invalid line",
+         [&] { return home.file("bad.dud", ":0400000001020304F2\r\n:04000000010203\r\n"); },
+         {"Unable to Load ...|Invalid Firmware File.|16"}},
+        {"cannot open", [&] { return missing; },
+         {"Unable to Load ...|Unable to open firmware file:\n" + missing + "|16"}},
+        {"no pod",
+         [&] {
+             pod->unplug();
+             return dud(BelievableFirmwareImage(512, 1));
+         },
+         {"Unable to Connect ...|USB Interface Not Connected.|16"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = boxes().size();
+        flash(c.choose());
+        const std::vector<std::string> all = boxes();
+        const std::vector<std::string> shown(all.begin() + static_cast<long>(before), all.end());
+        EXPECT_EQ(c.boxes, shown);
+        EXPECT_TRUE(pod->reports().empty());
+        EXPECT_EQ(0, ecu->erases());
+        EXPECT_FALSE(closed(ids::kCancel).enabled);
+    }
+}
+
+// A step that does not complete in time ends the dialog with a message and releases the ECU.
+TEST_F(FlashThroughPod, BoundedStepFailuresEndTheDialog) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::PodSim&, sim::EcuSim&)> fault;
+        const char* textStart;
+        bool releaseSent;
+    };
+    const std::vector<Case> cases = {
+        {"no programming mode", [](auto&, sim::EcuSim& e) { e.refuseProgrammingMode(true); },
+         "The ECU did not enter programming mode.", true},
+        {"erase never completes", [](auto&, sim::EcuSim& e) { e.eraseNeverCompletes(true); },
+         "The ECU memory erase did not complete.", true},
+        {"page never reads back", [](auto&, sim::EcuSim& e) { e.pageNeverReadsBack(1); },
+         "ECU page 1 could not be written and verified.", true},
+        {"pod stops answering", [](sim::PodSim& p, auto&) { p.stopAnsweringAfter(300); },
+         "ECU page 1 could not be written and verified.", true},
+        {"pod unplugged", [](sim::PodSim& p, auto&) { p.unplugAfterReports(5); },
+         "The ECU memory erase did not complete.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ecu = std::make_shared<sim::EcuSim>();
+        pod = std::make_shared<sim::PodSim>(ecu);
+        bus.detachAll();
+        bus.attachHid(pod, "/dev/hidraw0");
+        c.fault(*pod, *ecu);
+        ByteArray image = BelievableFirmwareImage(1024, 5);
+        image[256] = 0x42;  // page 1's first byte, never the value a stuck part reads
+        flash(dud(image));
+        ASSERT_FALSE(ui.prompts().empty());
+        const ui::PromptRecord& box = ui.prompts().back();
+        EXPECT_EQ("Unable to Program ...", box.title);
+        EXPECT_EQ(0u, box.text.rfind(c.textStart, 0)) << box.text;
+        EXPECT_EQ(ui::MB_ICONERROR, box.flags);
+        EXPECT_EQ(c.releaseSent, lastCommand() == pod::kRelease);
+        EXPECT_FALSE(closed(ids::kCancel).enabled);
+    }
+}
+
+TEST_F(FlashThroughPod, FileWithoutDataStillErasesAndSucceeds) {
+    flash(home.file("empty.dud", ":00000001FF\r\n"));
+    EXPECT_EQ(std::vector<std::string>{kSuccess}, boxes());
+    EXPECT_EQ(1, ecu->erases());
+    EXPECT_TRUE(ecuHolds({}));
+    EXPECT_EQ(std::vector<std::string>{"Writing page 0"},
+              std::vector<std::string>(
+                  ui.textHistory(ids::kTemplateFlashFirmware, ids::kStatusLine1).begin() + 2,
+                  ui.textHistory(ids::kTemplateFlashFirmware, ids::kStatusLine1).end() - 1));
+}
+
+TEST_F(FlashThroughPod, AbortWhilePagesAreWritten) {
+    const ByteArray image = BelievableFirmwareImage(16 * 1024, 9);
+    int pagesAtQuestion = -1;
+    ui.at(5000, [&] {
+        pagesAtQuestion = ecu->pageWrites();
+        EXPECT_TRUE(ui.click(ids::kTemplateFlashFirmware, ids::kCancel));
+    });
+    ui.answerNext(ui::IDYES, 3000);
+    flash(dud(image));
+    EXPECT_EQ(std::vector<std::string>{kAbortQuestion}, boxes());
+    // Pages went on being written while the question was open, then the ECU was released.
+    EXPECT_GT(ecu->pageWrites(), pagesAtQuestion + 2);
+    EXPECT_LT(ecu->pageWrites(), 64);
+    EXPECT_EQ(pod::kRelease, lastCommand());
+    EXPECT_GE(pod->reports().back().atMs, 8000);
+    EXPECT_TRUE(ecu->running());
+}
+
+TEST_F(FlashThroughPod, AbortQuestionAnsweredNoOrTooLate) {
+    struct Case {
+        const char* name;
+        int answer;
+        int64_t delayMs;
+    };
+    for (const Case& c : {Case{"no", ui::IDNO, 500}, Case{"yes after the end", ui::IDYES, 9000}}) {
+        SCOPED_TRACE(c.name);
+        ecu = std::make_shared<sim::EcuSim>();
+        pod = std::make_shared<sim::PodSim>(ecu);
+        bus.detachAll();
+        bus.attachHid(pod, "/dev/hidraw0");
+        const size_t before = boxes().size();
+        const ByteArray image = BelievableFirmwareImage(2048, 4);
+        const std::string path = dud(image);
+        ui.at(clock.nowMs() + 1000,
+              [&] { EXPECT_TRUE(ui.click(ids::kTemplateFlashFirmware, ids::kCancel)); });
+        ui.answerNext(c.answer, c.delayMs);
+        flash(path);
+        const std::vector<std::string> all = boxes();
+        const std::vector<std::string> shown(all.begin() + static_cast<long>(before), all.end());
+        EXPECT_EQ((std::vector<std::string>{kAbortQuestion, kSuccess}), shown);
+        EXPECT_TRUE(ecuHolds(image));
+        // One release around programming mode entry, one at the end.
+        EXPECT_EQ(2u, reportsWith(pod::kRelease));
+    }
+}
