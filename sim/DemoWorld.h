@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "sim/LiveTunerSim.h"
+#include "sim/PodSim.h"
 #include "sim/SimulatorBus.h"
 
 namespace dornick::sim {
@@ -15,12 +16,14 @@ public:
 
     SimulatorBus& bus() { return bus_; }
     LiveTunerSim& liveTuner() { return *liveTuner_; }
+    PodSim& pod() { return *pod_; }
 
 private:
     DemoWorld();
 
     SimulatorBus bus_;
     std::shared_ptr<LiveTunerSim> liveTuner_;
+    std::shared_ptr<PodSim> pod_;
 };
 
 }  // namespace dornick::sim
