@@ -36,4 +36,17 @@ struct FileDialogRequest {
 // Check box states.
 enum CheckState : int { Unchecked = 0, Checked = 1, Indeterminate = 2 };
 
+// Scroll bar notifications, with their Windows values.
+enum ScrollCode : int {
+    SB_LINELEFT = 0,
+    SB_LINERIGHT = 1,
+    SB_PAGELEFT = 2,
+    SB_PAGERIGHT = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5,
+    SB_LEFT = 6,
+    SB_RIGHT = 7,
+    SB_ENDSCROLL = 8,
+};
+
 }  // namespace dornick::ui

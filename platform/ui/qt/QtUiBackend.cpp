@@ -1,6 +1,163 @@
-// Placeholder until the Qt widgets backend lands.
-#include "platform/ui/UiBackend.h"
+#include "platform/ui/qt/QtUiBackend.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/ui/qt/QtDialogWindow.h"
 
 namespace dornick::ui {
-UiBackend* qtUiBackend() { return nullptr; }
+
+namespace {
+
+QString toQt(const std::string& s) { return QString::fromLocal8Bit(s.data(), qsizetype(s.size())); }
+
+bool envSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// The library's own application object, when the host has none, is made with these.
+int g_argc = 1;
+char g_arg0[] = "dornick";
+char* g_argv[] = {g_arg0, nullptr};
+
+QMessageBox::Icon iconFor(unsigned flags) {
+    switch (flags & 0xF0) {
+        case MB_ICONERROR: return QMessageBox::Critical;
+        case MB_ICONQUESTION: return QMessageBox::Question;
+        case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+        case MB_ICONINFORMATION: return QMessageBox::Information;
+        default: return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+QString QtFileFilter(const std::string& filter) {
+    const QStringList parts = toQt(filter).split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i].trimmed();
+        if (description.isEmpty()) break;  // the closing "||"
+        // The description's own "(*.x)" is dropped: Qt reads the patterns from the parentheses.
+        const qsizetype paren = description.lastIndexOf(QLatin1Char('('));
+        if (paren > 0 && description.endsWith(QLatin1Char(')')))
+            description = description.left(paren).trimmed();
+        QStringList patterns;
+        for (QString p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            p = p.trimmed();
+            // On this system "*.*" would miss names without a dot.
+            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+            if (!p.isEmpty()) patterns << p;
+        }
+        if (patterns.isEmpty()) patterns << QStringLiteral("*");
+        out << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                   QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+QtUiBackend::QtUiBackend() = default;
+QtUiBackend::~QtUiBackend() {
+    // At process exit the application object is left to the system.
+    (void)ownApp_.release();
+}
+
+bool QtUiBackend::displayConfigured() {
+    return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("QT_QPA_PLATFORM");
+}
+
+bool QtUiBackend::widgetsAvailable() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+void QtUiBackend::beginCall() {
+    if (depth_++ > 0) return;
+    if (QCoreApplication::instance()) return;  // the host's: used as it is
+    // Qt ends the process when it cannot open a display; without one, no window is made.
+    if (!displayConfigured()) return;
+    ownApp_ = std::make_unique<QApplication>(g_argc, g_argv);
+    ownApp_->setQuitOnLastWindowClosed(false);
+}
+
+void QtUiBackend::endCall() {
+    if (depth_ == 0 || --depth_ > 0) return;
+    ownApp_.reset();
+}
+
+QWidget* QtUiBackend::parentWidget(DialogWindow* parent) const {
+    if (QtDialogWindow* w = QtDialogWindow::from(parent)) return w->dialog();
+    return QApplication::activeWindow();
+}
+
+std::unique_ptr<DialogWindow> QtUiBackend::createWindow(Dialog& owner, const DialogTemplate& tpl,
+                                                        DialogWindow* parent) {
+    if (!widgetsAvailable()) {
+        std::fprintf(stderr, "dornick: cannot show \"%s\": no display is available\n",
+                     tpl.title.c_str());
+        return nullptr;
+    }
+    return std::make_unique<QtDialogWindow>(owner, tpl, parentWidget(parent));
+}
+
+int QtUiBackend::messageBox(DialogWindow* parent, const std::string& text,
+                            const std::string& title, unsigned flags) {
+    const bool question = (flags & 0x0F) == MB_YESNO;
+    if (!widgetsAvailable()) {
+        std::fprintf(stderr, "dornick: %s: %s\n", title.c_str(), text.c_str());
+        return IDNO;
+    }
+    QMessageBox box(iconFor(flags), toQt(title), toQt(text),
+                    question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
+                    parentWidget(parent));
+    box.setObjectName(QStringLiteral("messagebox"));
+    box.setDefaultButton(question ? QMessageBox::Yes : QMessageBox::Ok);
+    // Timers of the dialogs keep firing in this loop.
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (question) return clicked == box.button(QMessageBox::Yes) ? IDYES : IDNO;
+    return IDOK;
+}
+
+std::optional<std::string> QtUiBackend::fileDialog(DialogWindow* parent,
+                                                   const FileDialogRequest& request) {
+    if (!widgetsAvailable()) {
+        std::fprintf(stderr, "dornick: cannot ask for a file: no display is available\n");
+        return std::nullopt;
+    }
+    QFileDialog dialog(parentWidget(parent));
+    dialog.setObjectName(QStringLiteral("filedialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(request.save ? QStringLiteral("Save As") : QStringLiteral("Open"));
+    const QString filter = QtFileFilter(request.filter);
+    if (!filter.isEmpty()) dialog.setNameFilters(filter.split(QStringLiteral(";;")));
+    if (!request.initialFolder.empty()) dialog.setDirectory(toQt(request.initialFolder));
+    if (request.save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    QString suffix = toQt(request.defaultExtension);
+    while (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
+    if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
+    if (!request.initialName.empty()) dialog.selectFile(toQt(request.initialName));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    return files.first().toLocal8Bit().toStdString();
+}
+
+UiBackend* qtUiBackend() {
+    static QtUiBackend backend;
+    return &backend;
+}
+
 }  // namespace dornick::ui

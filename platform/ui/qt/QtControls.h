@@ -1,0 +1,48 @@
+#pragma once
+// Widgets whose behaviour differs from Qt's defaults the way the dialogs expect: check boxes and
+// radio buttons whose marks only the dialog sets, and painted colour swatches.
+#include <QCheckBox>
+#include <QFrame>
+#include <QRadioButton>
+#include <cstdint>
+#include <optional>
+
+namespace dornick::ui {
+
+// A click reaches the dialog as a command; the mark stays as the dialog last set it.
+class DialogCheckBox final : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void nextCheckState() override {}
+};
+
+class DialogRadioButton final : public QRadioButton {
+public:
+    explicit DialogRadioButton(QWidget* parent) : QRadioButton(parent) { setAutoExclusive(false); }
+
+protected:
+    void nextCheckState() override {}
+};
+
+// A rectangle the dialog fills with a colour (0x00BBGGRR): a thin frame, and inside it the
+// colour over the area shrunk by one pixel on every side. Empty until a colour is set.
+class ColourSwatch final : public QFrame {
+public:
+    explicit ColourSwatch(QWidget* parent) : QFrame(parent) {}
+
+    void setColour(uint32_t colour) {
+        colour_ = colour;
+        update();
+    }
+    std::optional<uint32_t> colour() const { return colour_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<uint32_t> colour_;
+};
+
+}  // namespace dornick::ui

@@ -1,0 +1,46 @@
+#pragma once
+// The Qt widgets user interface: dialogs from their templates, message boxes, file dialogs.
+#include <QString>
+#include <memory>
+
+#include "platform/ui/UiBackend.h"
+
+class QApplication;
+class QWidget;
+
+namespace dornick::ui {
+
+class QtUiBackend final : public UiBackend {
+public:
+    QtUiBackend();
+    ~QtUiBackend() override;
+
+    std::unique_ptr<DialogWindow> createWindow(Dialog& owner, const DialogTemplate& tpl,
+                                               DialogWindow* parent) override;
+    int messageBox(DialogWindow* parent, const std::string& text, const std::string& title,
+                   unsigned flags) override;
+    std::optional<std::string> fileDialog(DialogWindow* parent,
+                                          const FileDialogRequest& request) override;
+
+    // A host without a QApplication gets one for the duration of the call; a host with one
+    // keeps it untouched. Without any display nothing is created: windows cannot be made and
+    // prompts go to the standard error stream.
+    void beginCall() override;
+    void endCall() override;
+
+    // True when widgets can be made now.
+    static bool widgetsAvailable();
+    // True when the environment names a display or a Qt platform to show windows on.
+    static bool displayConfigured();
+
+private:
+    QWidget* parentWidget(DialogWindow* parent) const;
+
+    int depth_ = 0;
+    std::unique_ptr<QApplication> ownApp_;
+};
+
+// "DUD (*.dud)|*.dud|All Files (*.*)|*.*||" -> "DUD (*.dud);;All Files (*)".
+QString QtFileFilter(const std::string& filter);
+
+}  // namespace dornick::ui
