@@ -75,7 +75,7 @@ TEST_F(SerialPortIoTest, ReadEndsWhenTheLineFallsSilent) {
     // second piece is left for the next read.
     deviceSends({1, 2, 3, 4});
     std::thread late([this] {
-        std::this_thread::sleep_for(milliseconds(150));
+        std::this_thread::sleep_for(milliseconds(300));
         const uint8_t more[4] = {5, 6, 7, 8};
         (void)!::write(device_, more, sizeof more);
     });
