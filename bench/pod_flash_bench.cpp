@@ -1,0 +1,110 @@
+// Flashing a 64 KiB image into the simulated ECU through the pod, with 1 ms per report each
+// way (a full-speed USB HID interrupt endpoint polled every millisecond). Runs on virtual time
+// and reports the flash's duration against the floor the protocol itself sets (every report
+// and reply at 1 ms, plus the prescribed waits and timer ticks), and the CPU time the library
+// spends per flash.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "api/Operations.h"
+#include "device/PodProtocol.h"
+#include "firmware/FirmwareWriter.h"
+#include "platform/devices/DeviceBus.h"
+#include "platform/ui/headless/HeadlessUi.h"
+#include "sim/PodSim.h"
+
+using namespace dornick;
+
+namespace {
+
+constexpr int kLatencyMs = 1;
+
+struct FlashCounts {
+    int64_t reports = 0, replies = 0, polls = 0, entries = 0, ticks = 0;
+};
+
+FlashCounts Count(const sim::PodSim& pod, const ui::HeadlessUi& ui) {
+    FlashCounts c;
+    for (const sim::PodReport& r : pod.reports()) {
+        ++c.reports;
+        if (r.bytes[1] == pod::kInstruction) ++c.replies;
+        if (r.bytes[1] == pod::kInstruction && r.bytes[2] == pod::kReadProgramLow) ++c.polls;
+        if (r.bytes[1] == pod::kProgrammingEntry) ++c.entries;
+    }
+    for (const ui::TimerStart& t : ui.timerStarts()) c.ticks += t.periodMs;
+    return c;
+}
+
+void BM_FlashEcu64KiB(benchmark::State& state) {
+    char pattern[] = "/tmp/dornick-bench-XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    const std::string path = root + "/ecu.dud";
+    const ByteArray image = BelievableFirmwareImage(64 * 1024, 42);
+    std::ofstream(path, std::ios::binary) << WriteFirmwareText(image, {16, true});
+
+    int64_t virtualMs = 0, floorMs = 0, reports = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        VirtualClock clock;
+        ui::HeadlessUi ui(clock);
+        auto ecu = std::make_shared<sim::EcuSim>();
+        auto podSim = std::make_shared<sim::PodSim>(ecu);
+        podSim->setLatencyMs(kLatencyMs, kLatencyMs);
+        sim::SimulatorBus bus;
+        bus.attachHid(podSim, "/dev/hidraw0");
+        setDeviceBus(&bus);
+        ui.answerFile(path);
+        state.ResumeTiming();
+
+        api::WriteFlash();
+
+        state.PauseTiming();
+        if (!std::equal(image.begin(), image.end(), ecu->flash().begin()))
+            state.SkipWithError("the ECU does not hold the image");
+        const FlashCounts c = Count(*podSim, ui);
+        virtualMs = clock.nowMs();
+        floorMs = (c.reports + c.replies) * kLatencyMs +
+                  c.entries * (pod::kReleaseToEntryMs + pod::kEntryToEnableMs) +
+                  c.polls * pod::kBusyPollMs + c.ticks;
+        reports = c.reports;
+        setDeviceBus(nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["virtual_s"] = static_cast<double>(virtualMs) / 1000.0;
+    state.counters["floor_s"] = static_cast<double>(floorMs) / 1000.0;
+    state.counters["over_floor"] = static_cast<double>(virtualMs) / static_cast<double>(floorMs);
+    state.counters["reports"] = static_cast<double>(reports);
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_FlashEcu64KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One page through the protocol alone: 256 loads, the page write and its read-back.
+void BM_WritePage(benchmark::State& state) {
+    VirtualClock clock;
+    setClock(&clock);
+    auto podSim = std::make_shared<sim::PodSim>();
+    podSim->setLatencyMs(kLatencyMs, kLatencyMs);
+    sim::SimulatorBus bus;
+    bus.attachHid(podSim, "/dev/hidraw0");
+    setDeviceBus(&bus);
+    DeviceLinks links;
+    OpenPod(links);
+    EnterProgrammingMode(links);
+    const ByteArray page = BelievableFirmwareImage(256, 1);
+    int p = 0;
+    for (auto _ : state) {
+        if (p % 256 == 0) ChipErase(links);
+        benchmark::DoNotOptimize(WritePage(links, p % 256, page));
+        ++p;
+        podSim->clearReports();
+    }
+    setDeviceBus(nullptr);
+    setClock(nullptr);
+}
+BENCHMARK(BM_WritePage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
