@@ -35,8 +35,7 @@ bool HexRecordChecksumOk(const std::string& line) {
     return (sum & 0xFF) == 0;
 }
 
-bool ParseHexRecord(const std::string& line, int& count, int& address, int& type,
-                    ByteArray& data) {
+bool ParseHexRecord(const std::string& line, int& count, int& address, int& type, ByteArray& data) {
     data.clear();
     if (line.empty() || line[0] != ':') return false;
     // Fields that the line does not hold cannot be read.

@@ -15,7 +15,6 @@ bool HexRecordChecksumOk(const std::string& line);
 // True when `line` is a valid record; `data` is emptied first and receives the data bytes of a
 // data record (type 0): the pairs from character 9 on, as many as the count says or as the
 // line holds.
-bool ParseHexRecord(const std::string& line, int& count, int& address, int& type,
-                    ByteArray& data);
+bool ParseHexRecord(const std::string& line, int& count, int& address, int& type, ByteArray& data);
 
 }  // namespace dornick

@@ -162,6 +162,8 @@ int WritePage(DeviceLinks& links, int page, const ByteArray& data) {
     return PollUntil(links, a, data[0], clock().nowMs(), pod::kPageReadBackTimeoutMs);
 }
 
-void ReleaseEcu(DeviceLinks& links) { SendReport(links, {0, pod::kRelease}); }
+void ReleaseEcu(DeviceLinks& links) {
+    SendReport(links, {0, pod::kRelease});
+}
 
 }  // namespace dornick

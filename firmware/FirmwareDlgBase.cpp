@@ -6,9 +6,8 @@ namespace dornick {
 
 using namespace ui;
 
-bool CFirmwareDlgBase::LoadFirmwareImage(const std::string& backupEntry,
-                                         bool makeOddRecordsEven, ByteArray& image,
-                                         std::string& path) {
+bool CFirmwareDlgBase::LoadFirmwareImage(const std::string& backupEntry, bool makeOddRecordsEven,
+                                         ByteArray& image, std::string& path) {
     FileDialogRequest request;
     request.filter = kFirmwareFileFilter;
     request.initialName = kFirmwareFileName;
@@ -23,7 +22,8 @@ bool CFirmwareDlgBase::LoadFirmwareImage(const std::string& backupEntry,
     // A failed store only means the next dialog starts elsewhere.
     StoreLastFolder(path, backupEntry);
     switch (ReadFirmwareFile(path, makeOddRecordsEven, image)) {
-        case FirmwareFileStatus::Ok: return true;
+        case FirmwareFileStatus::Ok:
+            return true;
         case FirmwareFileStatus::Invalid:
             MessageBox("Invalid Firmware File.", "Unable to Load ...", MB_ICONERROR);
             return false;

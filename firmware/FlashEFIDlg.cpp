@@ -48,16 +48,18 @@ bool CFlashEFIDlg::OnInitDialog() {
     line1_ = "Enabling programming mode...";
     ShowStatusLines();
     if (!EnterProgrammingMode(links_)) {
-        FailStep("The ECU did not enter programming mode.\n"
-                 "Check that the USB Interface is connected to the ECU and try again.");
+        FailStep(
+            "The ECU did not enter programming mode.\n"
+            "Check that the USB Interface is connected to the ECU and try again.");
         return true;
     }
     line1_ = "Erasing ECU memory...";
     ShowStatusLines();
     if (!ChipErase(links_)) {
-        FailStep("The ECU memory erase did not complete.\n"
-                 "The ECU may be left erased: check the USB Interface connection and try the "
-                 "firmware download again.");
+        FailStep(
+            "The ECU memory erase did not complete.\n"
+            "The ECU may be left erased: check the USB Interface connection and try the "
+            "firmware download again.");
         return true;
     }
     imageSize_ = static_cast<int32_t>(image_.size());

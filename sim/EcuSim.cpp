@@ -108,9 +108,14 @@ std::array<uint8_t, 4> EcuSim::transfer(const std::array<uint8_t, 4>& in) {
             busyForever_ = pendingPage_ == stuckPage_;
             ++pageWrites_;
             break;
-        case kReadLow: out[3] = readProgramByte(word * 2); break;
-        case kReadHigh: out[3] = readProgramByte(word * 2 + 1); break;
-        default: break;
+        case kReadLow:
+            out[3] = readProgramByte(word * 2);
+            break;
+        case kReadHigh:
+            out[3] = readProgramByte(word * 2 + 1);
+            break;
+        default:
+            break;
     }
     return out;
 }

@@ -31,8 +31,7 @@ private:
 
 }  // namespace
 
-PodSim::PodSim(std::shared_ptr<EcuSim> ecu)
-    : ecu_(std::move(ecu)), memory_(kMemoryBytes, 0xFF) {}
+PodSim::PodSim(std::shared_ptr<EcuSim> ecu) : ecu_(std::move(ecu)), memory_(kMemoryBytes, 0xFF) {}
 
 void PodSim::setReportLengths(uint16_t input, uint16_t output) {
     inLength_ = input;
@@ -137,7 +136,8 @@ long PodSim::read(uint8_t* report, size_t length, int timeoutMs) {
     if (flood_ && timeoutMs >= 1 && (!replyInTime || pending_.front().readyMs > now + 1)) {
         c.sleep(1);
         // Shaped after the reply the last request waits for, so that it matches nothing.
-        std::vector<uint8_t> like = reports_.empty() ? std::vector<uint8_t>{} : reports_.back().bytes;
+        std::vector<uint8_t> like =
+            reports_.empty() ? std::vector<uint8_t>{} : reports_.back().bytes;
         if (like.size() > 5 && like[1] == kInstruction)
             like[5] = static_cast<uint8_t>(kInstruction + like[2] + like[3] + like[4] + like[5]);
         std::vector<uint8_t> g = garbage(like);

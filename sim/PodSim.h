@@ -54,7 +54,10 @@ public:
     // After `reports` more output reports the pod is gone from the bus.
     void unplugAfterReports(int reports) { unplugAfter_ = reports; }
     void unplug() { present_ = false; }
-    void plugIn() { present_ = true; unplugAfter_ = -1; }
+    void plugIn() {
+        present_ = true;
+        unplugAfter_ = -1;
+    }
 
     // --- SimHidDevice -------------------------------------------------------------------
     bool present() const override { return present_; }

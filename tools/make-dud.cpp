@@ -48,14 +48,22 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--in" && hasValue) in = argv[++i];
-        else if (arg == "--image-out" && hasValue) imageOut = argv[++i];
-        else if (arg == "--size" && hasValue) { if (!Number(argv[++i], size)) return Usage(); }
-        else if (arg == "--seed" && hasValue) { if (!Number(argv[++i], seed)) return Usage(); }
-        else if (arg == "--record" && hasValue) { if (!Number(argv[++i], record)) return Usage(); }
-        else if (arg == "--odd") options.oddRecords = true;
-        else if (!arg.empty() && arg[0] != '-' && out.empty()) out = arg;
-        else return Usage();
+        if (arg == "--in" && hasValue)
+            in = argv[++i];
+        else if (arg == "--image-out" && hasValue)
+            imageOut = argv[++i];
+        else if (arg == "--size" && hasValue) {
+            if (!Number(argv[++i], size)) return Usage();
+        } else if (arg == "--seed" && hasValue) {
+            if (!Number(argv[++i], seed)) return Usage();
+        } else if (arg == "--record" && hasValue) {
+            if (!Number(argv[++i], record)) return Usage();
+        } else if (arg == "--odd")
+            options.oddRecords = true;
+        else if (!arg.empty() && arg[0] != '-' && out.empty())
+            out = arg;
+        else
+            return Usage();
     }
     if (out.empty() || record < 2 || record > 254 || size > 16u * 1024 * 1024) return Usage();
     options.bytesPerRecord = static_cast<int>(record);

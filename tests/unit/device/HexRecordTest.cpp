@@ -14,17 +14,17 @@ TEST(HexRecord, ParsesAndRejectsLines) {
     const std::vector<Case> cases = {
         {":0400000001020304F2", true, 4, 0, 0, {1, 2, 3, 4}},
         {":0400000001020304F3", false, 0, 0, 0, {}},  // checksum wrong
-        {":00000001FF", true, 0, 0, 1, {}},            // end of file
+        {":00000001FF", true, 0, 0, 1, {}},           // end of file
         {" :00000001FF", false, 0, 0, 0, {}},
         {"00000001FF", false, 0, 0, 0, {}},
         {"", false, 0, 0, 0, {}},
         {":0401020001020304ef", true, 4, 0x0102, 0, {1, 2, 3, 4}},  // lower case
         // Fewer pairs than the count: the checksum pair is taken in as data.
         {":04000000AABB97", true, 4, 0, 0, {0xAA, 0xBB, 0x97}},
-        {":020000040001F9", true, 2, 0, 4, {}},  // extended address: no data
+        {":020000040001F9", true, 2, 0, 4, {}},       // extended address: no data
         {":0400000001020G04F2", false, 0, 0, 0, {}},  // not a hex digit
         {":0400000001020304F", false, 0, 0, 0, {}},   // a single digit at the end
-        {":0000000", false, 0, 0, 0, {}},              // no room for its fields
+        {":0000000", false, 0, 0, 0, {}},             // no room for its fields
         {":", false, 0, 0, 0, {}},
     };
     for (const Case& c : cases) {

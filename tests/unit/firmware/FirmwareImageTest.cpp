@@ -38,11 +38,14 @@ TEST(FirmwareImage, RecordsAppendInFileOrder) {
         {"odd record made even", three + "\r\n", true, {5, 6, 7, 0xFF}},
         {"odd record kept", three + "\r\n", false, {5, 6, 7}},
         {"even record", four + "\r\n", true, {1, 2, 3, 4}},
-        {"addresses place nothing", three + "\r\n" + four + "\r\n", true,
+        {"addresses place nothing",
+         three + "\r\n" + four + "\r\n",
+         true,
          {5, 6, 7, 0xFF, 1, 2, 3, 4}},
-        {"repeated address adds again", four + "\n" + four + "\n", true,
-         {1, 2, 3, 4, 1, 2, 3, 4}},
-        {"other types add nothing", ext + "\r\n" + four + "\r\n" + end + "\r\n", true,
+        {"repeated address adds again", four + "\n" + four + "\n", true, {1, 2, 3, 4, 1, 2, 3, 4}},
+        {"other types add nothing",
+         ext + "\r\n" + four + "\r\n" + end + "\r\n",
+         true,
          {1, 2, 3, 4}},
         {"last line without line end", four, true, {1, 2, 3, 4}},
         {"no data records", end + "\r\n", true, {}},
@@ -55,8 +58,8 @@ TEST(FirmwareImage, RecordsAppendInFileOrder) {
 
 TEST(FirmwareImage, AnInvalidLineRejectsTheFile) {
     const std::string good = HexRecordLine(0, 0, {1, 2}) + "\r\n";
-    for (const std::string& text : {good + ":0400000001020304F3\r\n" + good,
-                                    good + "\r\n" + good, good + "junk\r\n"}) {
+    for (const std::string& text :
+         {good + ":0400000001020304F3\r\n" + good, good + "\r\n" + good, good + "junk\r\n"}) {
         ByteArray image;
         EXPECT_EQ(FirmwareFileStatus::Invalid, ReadFirmwareText(text, true, image));
         EXPECT_TRUE(image.empty());

@@ -42,7 +42,8 @@ struct FlashThroughPod : podtest::PodFixture {
     std::vector<int> pagesWritten() const {
         std::vector<int> out;
         for (const sim::PodReport& r : pod->reports())
-            if (r.bytes[1] == 0xD8 && r.bytes[2] == 0x4C) out.push_back(r.bytes[3] * 256 + r.bytes[4]);
+            if (r.bytes[1] == 0xD8 && r.bytes[2] == 0x4C)
+                out.push_back(r.bytes[3] * 256 + r.bytes[4]);
         return out;
     }
 };
@@ -102,7 +103,8 @@ TEST_F(FlashThroughPod, FailuresBeforeTheEcuIsTouched) {
         {"invalid line",
          [&] { return home.file("bad.dud", ":0400000001020304F2\r\n:04000000010203\r\n"); },
          {"Unable to Load ...|Invalid Firmware File.|16"}},
-        {"cannot open", [&] { return missing; },
+        {"cannot open",
+         [&] { return missing; },
          {"Unable to Load ...|Unable to open firmware file:\n" + missing + "|16"}},
         {"no pod",
          [&] {

@@ -28,8 +28,10 @@ public:
         setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
     }
     ~TempDataHome() {
-        if (saved_) setenv("XDG_DATA_HOME", saved_->c_str(), 1);
-        else unsetenv("XDG_DATA_HOME");
+        if (saved_)
+            setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }

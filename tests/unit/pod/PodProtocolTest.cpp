@@ -115,8 +115,7 @@ TEST_F(PodProtocol, BoundedStepsFail) {
     const std::vector<Case> cases = {
         {"ECU never in programming mode",
          [](sim::PodSim&, sim::EcuSim& e) { e.refuseProgrammingMode(true); }, Enter, 3000},
-        {"pod silent", [](sim::PodSim& p, sim::EcuSim&) { p.stopAnsweringAfter(0); }, Enter,
-         1200},
+        {"pod silent", [](sim::PodSim& p, sim::EcuSim&) { p.stopAnsweringAfter(0); }, Enter, 1200},
         {"garbage flood, no reply",
          [](sim::PodSim& p, sim::EcuSim&) {
              p.floodGarbage(true);
@@ -124,12 +123,12 @@ TEST_F(PodProtocol, BoundedStepsFail) {
          },
          Enter, 1200},
         {"pod unplugged", [](sim::PodSim& p, sim::EcuSim&) { p.unplug(); }, Enter, 200},
-        {"erase never completes",
-         [](sim::PodSim&, sim::EcuSim& e) { e.eraseNeverCompletes(true); }, Erase, 2300},
-        {"page never reads back",
-         [](sim::PodSim&, sim::EcuSim& e) { e.pageNeverReadsBack(0); }, Page, 2000},
-        {"pod silent during a page",
-         [](sim::PodSim& p, sim::EcuSim&) { p.stopAnsweringAfter(40); }, Page, 1200},
+        {"erase never completes", [](sim::PodSim&, sim::EcuSim& e) { e.eraseNeverCompletes(true); },
+         Erase, 2300},
+        {"page never reads back", [](sim::PodSim&, sim::EcuSim& e) { e.pageNeverReadsBack(0); },
+         Page, 2000},
+        {"pod silent during a page", [](sim::PodSim& p, sim::EcuSim&) { p.stopAnsweringAfter(40); },
+         Page, 1200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
