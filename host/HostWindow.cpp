@@ -1,0 +1,249 @@
+#include "HostWindow.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace dornick::host {
+
+namespace {
+
+constexpr qint64 kMaxMapBytes = 2048;
+constexpr int kProbePeriodMs = 2000;
+
+QLabel* lamp() {
+    auto* l = new QLabel;
+    l->setFixedSize(16, 16);
+    return l;
+}
+
+}  // namespace
+
+HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool simulated)
+    : library_(library) {
+    setObjectName(QStringLiteral("dornick-host"));
+    setWindowTitle(QStringLiteral("Dornick host"));
+    auto* layout = new QVBoxLayout(this);
+
+    if (simulated) {
+        auto* banner = new QLabel(QStringLiteral(
+            "Demo mode: every device shown here is simulated inside the library. "
+            "Nothing is sent to real hardware."));
+        banner->setObjectName(QStringLiteral("demoBanner"));
+        banner->setWordWrap(true);
+        banner->setStyleSheet(QStringLiteral(
+            "QLabel { background: #fff3c4; color: #5a4500; border: 1px solid #d9b84a;"
+            " padding: 6px; font-weight: bold; }"));
+        layout->addWidget(banner);
+    }
+
+    auto* libraryLine = new QLabel;
+    libraryLine->setObjectName(QStringLiteral("libraryLine"));
+    libraryLine->setWordWrap(true);
+    libraryLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (library_.loaded())
+        libraryLine->setText(QStringLiteral("Library: %1 (%2 of 10 entry points)")
+                                 .arg(QString::fromStdString(library_.path()))
+                                 .arg(library_.entryPointCount()));
+    else
+        libraryLine->setText(QStringLiteral("The library could not be loaded: %1").arg(loadError));
+    if (!library_.loaded()) libraryLine->setStyleSheet(QStringLiteral("color: #b00000;"));
+    layout->addWidget(libraryLine);
+
+    // Device lights.
+    auto* devices = new QGroupBox(QStringLiteral("Devices"));
+    auto* grid = new QGridLayout(devices);
+    auto addLight = [&](Light& light, const QString& name, int row) {
+        light.lamp = lamp();
+        light.state = new QLabel;
+        grid->addWidget(light.lamp, row, 0);
+        grid->addWidget(new QLabel(name), row, 1);
+        grid->addWidget(light.state, row, 2);
+    };
+    addLight(pod_, QStringLiteral("USB Interface (pod)"), 0);
+    addLight(liveTuner_, QStringLiteral("Live Tuner"), 1);
+    addLight(bootloader_, QStringLiteral("Live Tuner bootloader"), 2);
+    grid->setColumnStretch(2, 1);
+    layout->addWidget(devices);
+
+    // The map and its name, for the two map writes.
+    auto* map = new QGroupBox(QStringLiteral("ECU map"));
+    auto* form = new QFormLayout(map);
+    auto* pathRow = new QHBoxLayout;
+    mapPath_ = new QLineEdit;
+    mapPath_->setObjectName(QStringLiteral("mapPath"));
+    mapPath_->setPlaceholderText(QStringLiteral("a map file of 1 to 2048 bytes"));
+    auto* browse = new QPushButton(QStringLiteral("Browse..."));
+    connect(browse, &QPushButton::clicked, this, [this] { chooseMapFile(); });
+    pathRow->addWidget(mapPath_);
+    pathRow->addWidget(browse);
+    form->addRow(QStringLiteral("Map file:"), pathRow);
+    mapName_ = new QLineEdit;
+    mapName_->setObjectName(QStringLiteral("mapName"));
+    mapName_->setPlaceholderText(QStringLiteral("the name stored with the map"));
+    form->addRow(QStringLiteral("Map name:"), mapName_);
+    auto* mapButtons = new QHBoxLayout;
+    mapButtons->addWidget(operationButton(
+        QStringLiteral("Write Map to USB Interface"), "WriteMapToPod", library_.writeMapToPod,
+        [this] { writeMap("WriteMapToPod", library_.writeMapToPod); }));
+    mapButtons->addWidget(operationButton(
+        QStringLiteral("Write Map to Live Tuner"), "WriteMapToLiveTuner",
+        library_.writeMapToLiveTuner,
+        [this] { writeMap("WriteMapToLiveTuner", library_.writeMapToLiveTuner); }));
+    form->addRow(mapButtons);
+    layout->addWidget(map);
+
+    // The other operations.
+    auto* ops = new QGroupBox(QStringLiteral("Operations"));
+    auto* opsGrid = new QGridLayout(ops);
+    struct Op {
+        const char* text;
+        const char* exportName;
+        int (*fn)();
+    };
+    const Op operations[] = {
+        {"Flash ECU Firmware", "WriteFlash", library_.writeFlash},
+        {"Copy ECU Firmware to Live Tuner", "WriteFlashLiveTuner", library_.writeFlashLiveTuner},
+        {"Update Live Tuner Firmware", "LiveUpdateFirmware", library_.liveUpdateFirmware},
+        {"Remote Access", "LiveRemoteAccess", library_.liveRemoteAccess},
+        {"Download Logs", "LiveDownloadLogs", library_.liveDownloadLogs},
+        {"Playback / Live Data", "LivePlaybackData", library_.livePlaybackData},
+        {"Export Log as CSV", "ExportLiveTunerLog", library_.exportLiveTunerLog},
+    };
+    int i = 0;
+    for (const Op& op : operations) {
+        int (*fn)() = op.fn;
+        const char* name = op.exportName;
+        auto* b = operationButton(QString::fromLatin1(op.text), name, fn != nullptr,
+                                  [this, fn, name] { runOperation(name, fn); });
+        opsGrid->addWidget(b, i / 2, i % 2);
+        ++i;
+    }
+    layout->addWidget(ops);
+
+    status_ = new QLabel(QStringLiteral("Ready."));
+    status_->setObjectName(QStringLiteral("status"));
+    layout->addWidget(status_);
+    layout->addStretch(1);
+
+    refreshDevices();
+    probeTimer_.setInterval(kProbePeriodMs);
+    connect(&probeTimer_, &QTimer::timeout, this, [this] { refreshDevices(); });
+    if (library_.checkUSBConnected) probeTimer_.start();
+}
+
+QPushButton* HostWindow::operationButton(const QString& text, const char* exportName,
+                                         bool present, std::function<void()> call) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(QString::fromLatin1(exportName));
+    b->setEnabled(present);
+    b->setToolTip(present ? QStringLiteral("Calls %1").arg(QString::fromLatin1(exportName))
+                          : QStringLiteral("%1 is not in this library build")
+                                .arg(QString::fromLatin1(exportName)));
+    if (present) buttons_.push_back(b);
+    connect(b, &QPushButton::clicked, this, [call] { call(); });
+    return b;
+}
+
+void HostWindow::setBusy(bool busy) {
+    busy_ = busy;
+    for (QPushButton* b : buttons_) b->setEnabled(!busy);
+}
+
+// Calls one export; the library shows its own dialog and outcome. Exports must not overlap, so
+// the device probe waits meanwhile.
+void HostWindow::runOperation(const char* exportName, const std::function<int()>& call) {
+    if (busy_ || !call) return;
+    setBusy(true);
+    status_->setText(QStringLiteral("Running %1 ...").arg(QString::fromLatin1(exportName)));
+    const int result = call();
+    status_->setText(
+        QStringLiteral("%1 returned %2.").arg(QString::fromLatin1(exportName)).arg(result));
+    setBusy(false);
+    refreshDevices();
+}
+
+void HostWindow::chooseMapFile() {
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a map file"),
+                                                      mapPath_->text());
+    if (path.isEmpty()) return;
+    mapPath_->setText(path);
+    if (mapName_->text().isEmpty()) mapName_->setText(QFileInfo(path).fileName());
+}
+
+void HostWindow::writeMap(const char* exportName, decltype(&::WriteMapToPod) write) {
+    if (busy_ || !write) return;
+    const QString path = mapPath_->text().trimmed();
+    if (path.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("No map file"),
+                             QStringLiteral("Choose a map file first."));
+        return;
+    }
+    QFile file(path);
+    // Read at most one byte more than a map may hold: enough to know it is too large.
+    if (!file.open(QIODevice::ReadOnly)) {
+        QMessageBox::warning(this, QStringLiteral("Map file"),
+                             QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+        return;
+    }
+    const QByteArray bytes = file.read(kMaxMapBytes + 1);
+    const qint64 size = std::max<qint64>(file.size(), bytes.size());
+    if (bytes.isEmpty() || bytes.size() > kMaxMapBytes) {
+        QMessageBox::warning(this, QStringLiteral("Map file"),
+                             QStringLiteral("\"%1\" holds %2 bytes; a map holds 1 to %3 bytes. "
+                                            "Nothing was written.")
+                                 .arg(path)
+                                 .arg(size)
+                                 .arg(kMaxMapBytes));
+        return;
+    }
+    CByteArray map(bytes.begin(), bytes.end());
+    QString name = mapName_->text();
+    if (name.isEmpty()) name = QFileInfo(path).fileName();
+    const std::string nameBytes = name.toLocal8Bit().toStdString();
+    runOperation(exportName, [&] { return write(map, nameBytes); });
+}
+
+void HostWindow::setLight(Light& light, int connected) {
+    QString colour, text;
+    if (connected < 0) {
+        colour = QStringLiteral("#b0b0b0");
+        text = QStringLiteral("unknown: this library cannot probe devices");
+    } else if (connected) {
+        colour = QStringLiteral("#2fb344");
+        text = QStringLiteral("connected");
+    } else {
+        colour = QStringLiteral("#d8d8d8");
+        text = QStringLiteral("not connected");
+    }
+    light.lamp->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border: 1px solid #707070; border-radius: 8px; }")
+            .arg(colour));
+    light.state->setText(text);
+}
+
+void HostWindow::refreshDevices() {
+    if (!library_.checkUSBConnected) {
+        setLight(pod_, -1);
+        setLight(liveTuner_, -1);
+        setLight(bootloader_, -1);
+        return;
+    }
+    if (busy_) return;
+    // The probe may run the Live Tuner's firmware update, a dialog of its own.
+    busy_ = true;
+    int pod = 0, tuner = 0, boot = 0;
+    library_.checkUSBConnected(&pod, &tuner, &boot);
+    busy_ = false;
+    setLight(pod_, pod != 0);
+    setLight(liveTuner_, tuner != 0);
+    setLight(bootloader_, boot != 0);
+}
+
+}  // namespace dornick::host

@@ -1,0 +1,290 @@
+// The shared library as a host meets it: loaded by path, its entry points found by their plain
+// names and nothing else exported, and a map written into the simulated Live Tuner with the
+// outcome shown in a message box that the "user" answers.
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dornick/Dornick.h"
+
+extern char** environ;
+
+namespace {
+
+const std::set<std::string> kEntryPoints = {
+    "WriteMapToPod",    "WriteMapToLiveTuner", "WriteFlash",       "WriteFlashLiveTuner",
+    "LiveUpdateFirmware", "LiveRemoteAccess",  "LiveDownloadLogs", "LivePlaybackData",
+    "ExportLiveTunerLog", "CheckUSBConnected",
+};
+
+// The names a shared object defines in its dynamic symbol table.
+std::set<std::string> definedDynamicSymbols(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::set<std::string> names;
+    if (file.size() < sizeof(Elf64_Ehdr)) return names;
+    Elf64_Ehdr eh;
+    std::memcpy(&eh, file.data(), sizeof eh);
+    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64)
+        return names;
+    auto section = [&](size_t i) {
+        Elf64_Shdr sh{};
+        const size_t at = eh.e_shoff + i * sizeof(Elf64_Shdr);
+        if (i < eh.e_shnum && at + sizeof sh <= file.size())
+            std::memcpy(&sh, file.data() + at, sizeof sh);
+        return sh;
+    };
+    for (size_t i = 0; i < eh.e_shnum; ++i) {
+        const Elf64_Shdr sh = section(i);
+        if (sh.sh_type != SHT_DYNSYM) continue;
+        const Elf64_Shdr str = section(sh.sh_link);
+        if (sh.sh_offset + sh.sh_size > file.size() || str.sh_offset + str.sh_size > file.size())
+            break;
+        for (size_t off = 0; off + sizeof(Elf64_Sym) <= sh.sh_size; off += sizeof(Elf64_Sym)) {
+            Elf64_Sym sym;
+            std::memcpy(&sym, file.data() + sh.sh_offset + off, sizeof sym);
+            const unsigned bind = ELF64_ST_BIND(sym.st_info);
+            if (sym.st_shndx == SHN_UNDEF || sym.st_name == 0 || sym.st_name >= str.sh_size)
+                continue;
+            if (bind != STB_GLOBAL && bind != STB_WEAK && bind != STB_GNU_UNIQUE) continue;
+            const char* name = file.data() + str.sh_offset + sym.st_name;
+            names.insert(std::string(name, strnlen(name, str.sh_size - sym.st_name)));
+        }
+    }
+    return names;
+}
+
+void* library() {
+    static void* handle = dlopen(DORNICK_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    return handle;
+}
+
+// Watches for the library's message boxes and answers each with OK through a queued click,
+// keeping their texts. Stops by itself after `limitMs`, closing whatever is open.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(QObject* parent, int limitMs = 60000) : timer_(parent) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, limitMs] {
+            elapsed_ += 20;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible() || box->objectName() != "messagebox") continue;
+                if (answered_.count(box)) continue;
+                answered_.insert(box);
+                texts.push_back(box->text().toStdString());
+                QMetaObject::invokeMethod(
+                    box,
+                    [box] {
+                        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+                        else box->done(0);
+                    },
+                    Qt::QueuedConnection);
+            }
+            if (elapsed_ > limitMs) {
+                gaveUp = true;
+                timer_.stop();
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->done(0);
+            }
+        });
+        timer_.start(20);
+    }
+    std::vector<std::string> texts;
+    bool gaveUp = false;
+
+private:
+    QTimer timer_;
+    std::set<QWidget*> answered_;
+    int elapsed_ = 0;
+};
+
+CByteArray sampleMap() {
+    CByteArray map(1500);
+    for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<unsigned char>(i * 13 + 7);
+    return map;
+}
+
+// Runs this test binary again with one test and the given environment; its exit status and
+// what it wrote. Bounded: a child that takes longer than a minute is killed.
+struct ChildRun {
+    int status = -1;
+    std::string output;
+};
+ChildRun runChild(const std::string& test, const std::vector<std::string>& unset,
+                  const std::vector<std::string>& set) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        const std::string key = kv.substr(0, kv.find('='));
+        bool drop = key == "DORNICK_E2E_CHILD";
+        for (const std::string& u : unset) drop = drop || key == u;
+        for (const std::string& s : set) drop = drop || key == s.substr(0, s.find('='));
+        if (!drop) env.push_back(kv);
+    }
+    env.push_back("DORNICK_E2E_CHILD=1");
+    for (const std::string& s : set) env.push_back(s);
+    std::vector<char*> envp;
+    for (std::string& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=" + test;
+    std::string self = "/proc/self/exe";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+
+    ChildRun run;
+    int fds[2];
+    if (pipe(fds) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return run;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    char buf[4096];
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 200) > 0) {
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            run.output.append(buf, size_t(n));
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            run.output += "\n(killed: no end after 60 s)\n";
+            break;
+        }
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+bool inChild() { return std::getenv("DORNICK_E2E_CHILD") != nullptr; }
+
+}  // namespace
+
+TEST(Library, ExportsOnlyTheEntryPoints) {
+    const std::set<std::string> exported = definedDynamicSymbols(DORNICK_LIBRARY_PATH);
+    ASSERT_FALSE(exported.empty()) << "cannot read " << DORNICK_LIBRARY_PATH;
+    for (const std::string& name : exported) {
+        EXPECT_TRUE(kEntryPoints.count(name)) << "exported but not an entry point: " << name;
+        EXPECT_NE(0u, name.rfind("_Z", 0)) << "C++ symbol leaks: " << name;
+    }
+    EXPECT_TRUE(exported.count("WriteMapToLiveTuner"));
+
+    // A host finds exactly those by their plain names.
+    ASSERT_NE(nullptr, library()) << dlerror();
+    for (const std::string& name : kEntryPoints)
+        EXPECT_EQ(exported.count(name) != 0, dlsym(library(), name.c_str()) != nullptr) << name;
+}
+
+// A Qt host: the library uses the host's application object, its dialog runs against the
+// simulated Live Tuner, and the success box is answered like a user would.
+TEST(Library, WritesAMapIntoTheSimulatedLiveTunerOfAQtHost) {
+    if (inChild()) GTEST_SKIP();
+    setenv("DORNICK_SIMULATOR", "1", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int argc = 1;
+    char arg0[] = "host";
+    char* argv[] = {arg0, nullptr};
+    QApplication app(argc, argv);
+    ASSERT_NE(nullptr, library()) << dlerror();
+    auto write =
+        reinterpret_cast<decltype(&::WriteMapToLiveTuner)>(dlsym(library(), "WriteMapToLiveTuner"));
+    ASSERT_NE(nullptr, write);
+
+    BoxAnswerer answerer(&app);
+    CByteArray map = sampleMap();
+    const CByteArray before = map;
+    EXPECT_EQ(1, write(map, "stock.map"));
+    EXPECT_FALSE(answerer.gaveUp);
+    EXPECT_EQ(std::vector<std::string>{"ECU map file successfully copied."}, answerer.texts);
+    EXPECT_EQ(before, map);
+    EXPECT_EQ(&app, QCoreApplication::instance());
+}
+
+// A host without Qt: the library makes its own application object for the call and removes
+// it again.
+TEST(Library, HostWithoutQtGetsTheToolkitForTheCallOnly) {
+    if (inChild()) GTEST_SKIP();
+    const ChildRun run = runChild("LibraryChild.OwnApplication", {"DISPLAY", "WAYLAND_DISPLAY"},
+                                  {"QT_QPA_PLATFORM=offscreen", "DORNICK_SIMULATOR=1"});
+    EXPECT_EQ(0, run.status) << run.output;
+}
+
+// Without any display the call neither aborts nor waits for a user who cannot see anything.
+TEST(Library, WithoutADisplayTheCallReturnsAndSaysWhy) {
+    if (inChild()) GTEST_SKIP();
+    const ChildRun run = runChild("LibraryChild.NoDisplay",
+                                  {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+                                  {"DORNICK_SIMULATOR=1"});
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("no display")) << run.output;
+}
+
+namespace {
+std::vector<std::string> g_childBoxTexts;
+BoxAnswerer* g_childAnswerer = nullptr;
+
+// Runs inside the library's own QApplication constructor.
+void installAnswerer() {
+    g_childAnswerer = new BoxAnswerer(QCoreApplication::instance());
+    QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] {
+        g_childBoxTexts = g_childAnswerer->texts;
+        delete g_childAnswerer;
+        g_childAnswerer = nullptr;
+    });
+}
+}  // namespace
+
+TEST(LibraryChild, OwnApplication) {
+    if (!inChild()) GTEST_SKIP() << "runs in a child process";
+    ASSERT_EQ(nullptr, QCoreApplication::instance());
+    ASSERT_NE(nullptr, library()) << dlerror();
+    auto write =
+        reinterpret_cast<decltype(&::WriteMapToLiveTuner)>(dlsym(library(), "WriteMapToLiveTuner"));
+    ASSERT_NE(nullptr, write);
+    qAddPreRoutine(installAnswerer);
+    CByteArray map = sampleMap();
+    EXPECT_EQ(1, write(map, "own-app.map"));
+    EXPECT_EQ(nullptr, QCoreApplication::instance());
+    EXPECT_EQ(std::vector<std::string>{"ECU map file successfully copied."}, g_childBoxTexts);
+}
+
+TEST(LibraryChild, NoDisplay) {
+    if (!inChild()) GTEST_SKIP() << "runs in a child process";
+    ASSERT_NE(nullptr, library()) << dlerror();
+    auto write =
+        reinterpret_cast<decltype(&::WriteMapToLiveTuner)>(dlsym(library(), "WriteMapToLiveTuner"));
+    ASSERT_NE(nullptr, write);
+    CByteArray map = sampleMap();
+    EXPECT_EQ(1, write(map, "headless.map"));
+    EXPECT_EQ(nullptr, QCoreApplication::instance());
+}
