@@ -111,7 +111,6 @@ private:
     std::deque<Answer> answers_;
     std::deque<FileAnswer> fileAnswers_;
     std::vector<Action> actions_;
-    uint64_t actionSeq_ = 0;
     std::vector<HeadlessWindow*> open_;
     std::map<int, ControlModel> closed_;
     std::vector<PromptRecord> prompts_;
@@ -149,7 +148,6 @@ private:
     Dialog& owner_;
     int templateId_;
     std::map<int, Timer> timers_;
-    uint64_t timerSeq_ = 0;
 };
 
 }  // namespace dornick::ui
