@@ -33,16 +33,12 @@ bool DornickLibrary::load(const std::string& path, std::string& error) {
 }
 
 int DornickLibrary::entryPointCount() const {
-    const void* all[] = {reinterpret_cast<void*>(writeMapToPod),
-                         reinterpret_cast<void*>(writeMapToLiveTuner),
-                         reinterpret_cast<void*>(writeFlash),
-                         reinterpret_cast<void*>(writeFlashLiveTuner),
-                         reinterpret_cast<void*>(liveUpdateFirmware),
-                         reinterpret_cast<void*>(liveRemoteAccess),
-                         reinterpret_cast<void*>(liveDownloadLogs),
-                         reinterpret_cast<void*>(livePlaybackData),
-                         reinterpret_cast<void*>(exportLiveTunerLog),
-                         reinterpret_cast<void*>(checkUSBConnected)};
+    const void* all[] = {
+        reinterpret_cast<void*>(writeMapToPod),      reinterpret_cast<void*>(writeMapToLiveTuner),
+        reinterpret_cast<void*>(writeFlash),         reinterpret_cast<void*>(writeFlashLiveTuner),
+        reinterpret_cast<void*>(liveUpdateFirmware), reinterpret_cast<void*>(liveRemoteAccess),
+        reinterpret_cast<void*>(liveDownloadLogs),   reinterpret_cast<void*>(livePlaybackData),
+        reinterpret_cast<void*>(exportLiveTunerLog), reinterpret_cast<void*>(checkUSBConnected)};
     int n = 0;
     for (const void* p : all) n += p != nullptr;
     return n;

@@ -32,9 +32,9 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
     auto* layout = new QVBoxLayout(this);
 
     if (simulated) {
-        auto* banner = new QLabel(QStringLiteral(
-            "Demo mode: every device shown here is simulated inside the library. "
-            "Nothing is sent to real hardware."));
+        auto* banner = new QLabel(
+            QStringLiteral("Demo mode: every device shown here is simulated inside the library. "
+                           "Nothing is sent to real hardware."));
         banner->setObjectName(QStringLiteral("demoBanner"));
         banner->setWordWrap(true);
         banner->setStyleSheet(QStringLiteral(
@@ -92,10 +92,10 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
     mapButtons->addWidget(operationButton(
         QStringLiteral("Write Map to USB Interface"), "WriteMapToPod", library_.writeMapToPod,
         [this] { writeMap("WriteMapToPod", library_.writeMapToPod); }));
-    mapButtons->addWidget(operationButton(
-        QStringLiteral("Write Map to Live Tuner"), "WriteMapToLiveTuner",
-        library_.writeMapToLiveTuner,
-        [this] { writeMap("WriteMapToLiveTuner", library_.writeMapToLiveTuner); }));
+    mapButtons->addWidget(
+        operationButton(QStringLiteral("Write Map to Live Tuner"), "WriteMapToLiveTuner",
+                        library_.writeMapToLiveTuner,
+                        [this] { writeMap("WriteMapToLiveTuner", library_.writeMapToLiveTuner); }));
     form->addRow(mapButtons);
     layout->addWidget(map);
 
@@ -138,8 +138,8 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
     if (library_.checkUSBConnected) probeTimer_.start();
 }
 
-QPushButton* HostWindow::operationButton(const QString& text, const char* exportName,
-                                         bool present, std::function<void()> call) {
+QPushButton* HostWindow::operationButton(const QString& text, const char* exportName, bool present,
+                                         std::function<void()> call) {
     auto* b = new QPushButton(text);
     b->setObjectName(QString::fromLatin1(exportName));
     b->setEnabled(present);
@@ -170,8 +170,8 @@ void HostWindow::runOperation(const char* exportName, const std::function<int()>
 }
 
 void HostWindow::chooseMapFile() {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a map file"),
-                                                      mapPath_->text());
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Choose a map file"), mapPath_->text());
     if (path.isEmpty()) return;
     mapPath_->setText(path);
     if (mapName_->text().isEmpty()) mapName_->setText(QFileInfo(path).fileName());
@@ -188,8 +188,9 @@ void HostWindow::writeMap(const char* exportName, decltype(&::WriteMapToPod) wri
     QFile file(path);
     // Read at most one byte more than a map may hold: enough to know it is too large.
     if (!file.open(QIODevice::ReadOnly)) {
-        QMessageBox::warning(this, QStringLiteral("Map file"),
-                             QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+        QMessageBox::warning(
+            this, QStringLiteral("Map file"),
+            QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
         return;
     }
     const QByteArray bytes = file.read(kMaxMapBytes + 1);

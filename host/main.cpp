@@ -32,8 +32,8 @@ void usage(const char* argv0) {
 
 int main(int argc, char** argv) {
     bool demo = false;
-    std::string library = envSet("DORNICK_LIBRARY") ? std::getenv("DORNICK_LIBRARY")
-                                                    : DORNICK_DEFAULT_LIBRARY;
+    std::string library =
+        envSet("DORNICK_LIBRARY") ? std::getenv("DORNICK_LIBRARY") : DORNICK_DEFAULT_LIBRARY;
     std::string screenshot;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -83,8 +83,10 @@ int main(int argc, char** argv) {
     if (!screenshot.empty()) {
         int status = 1;
         QTimer::singleShot(300, &window, [&] {
-            if (window.grab().save(QString::fromLocal8Bit(screenshot.c_str()))) status = 0;
-            else std::fprintf(stderr, "%s: cannot write %s\n", argv[0], screenshot.c_str());
+            if (window.grab().save(QString::fromLocal8Bit(screenshot.c_str())))
+                status = 0;
+            else
+                std::fprintf(stderr, "%s: cannot write %s\n", argv[0], screenshot.c_str());
             app.quit();
         });
         app.exec();

@@ -10,8 +10,8 @@ namespace dornick::templates {
 DialogTemplate Graph() {
     using namespace ids::graph;
     using K = ControlKind;
-    DialogTemplate t{ids::kTemplateGraph, "Select items to graph", 510, 200, DialogPlain,
-                     "MS Sans Serif", {}};
+    DialogTemplate t{ids::kTemplateGraph, "Select items to graph", 510, 200,
+                     DialogPlain,         "MS Sans Serif",         {}};
     auto& c = t.controls;
     c.push_back({kVerticalLabel, K::Static, "Vertical", 454, 18, 44, 8, AlignCenter});
     c.push_back({kScaleLabel, K::Static, "Scale:", 454, 27, 44, 8, AlignCenter});

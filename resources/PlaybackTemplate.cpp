@@ -42,7 +42,9 @@ constexpr Channel kChannels[] = {
 };
 
 // The square beside a value field.
-constexpr int SquareOf(int field) { return field + 4000; }
+constexpr int SquareOf(int field) {
+    return field + 4000;
+}
 constexpr int kAnalog1Square = 9042;
 constexpr int kAnalog2Square = 9043;
 
@@ -51,8 +53,13 @@ constexpr int kAnalog2Square = 9043;
 DialogTemplate Playback() {
     using namespace ids::playback;
     using K = ControlKind;
-    DialogTemplate t{ids::kTemplatePlayback, "Live Tuner Playback Logs", 925, 345,
-                     CloseBox | Resizable, "MS Sans Serif", {}};
+    DialogTemplate t{ids::kTemplatePlayback,
+                     "Live Tuner Playback Logs",
+                     925,
+                     345,
+                     CloseBox | Resizable,
+                     "MS Sans Serif",
+                     {}};
     auto& c = t.controls;
     auto label = [&](int id, const char* text, int x, int y, int w, unsigned style = StyleNone) {
         c.push_back({id, K::Static, text, x, y, w, 8, style});
@@ -75,7 +82,7 @@ DialogTemplate Playback() {
     field(kSampleTime, 450, 8, 50);
 
     // Channels: two columns of eleven rows.
-    constexpr int kTop = 36, kPitch = 14, kColumn = 178;
+    constexpr int kTop = 36, kPitch = 15, kColumn = 178;
     for (int i = 0; i < 22; ++i) {
         const Channel& ch = kChannels[i];
         const int x = 12 + kColumn * (i / 11);
@@ -103,17 +110,17 @@ DialogTemplate Playback() {
     c.push_back({kAnalog2Five, K::ComboBox, "", 476, kTop + 60, 40, 12});
 
     // Status boxes, shown only: two columns of four.
-    const char* status[] = {"Cranking Fuel", "Rev. Limiter Hit", "Fuel Pump",   "High Temp.",
+    const char* status[] = {"Cranking Fuel",   "Rev. Limiter Hit",  "Fuel Pump",   "High Temp.",
                             "ISC Calibrating", "Speed Limiter Hit", "Cooling Fan", "ECU Error"};
     for (int i = 0; i < 8; ++i)
         c.push_back({kFirstStatusBox + i, K::CheckBox, status[i], 370 + 92 * (i / 4),
                      kTop + 84 + 13 * (i % 4), 88, 10, ThreeState | Disabled});
 
     // Data source and logging to a file.
-    constexpr int kBottom = 204;
+    constexpr int kBottom = 216;
     c.push_back({kStream, K::RadioButton, "Stream Data from Live Tuner", 12, kBottom, 150, 10});
-    c.push_back({kPlaybackFromFile, K::RadioButton, "Playback Log from File", 12, kBottom + 14,
-                 150, 10});
+    c.push_back(
+        {kPlaybackFromFile, K::RadioButton, "Playback Log from File", 12, kBottom + 14, 150, 10});
     c.push_back({kStartLogToFile, K::RadioButton, "Start Log to File", 12, kBottom + 38, 150, 10});
     c.push_back({kStopLogToFile, K::RadioButton, "Stop Log to File", 12, kBottom + 52, 150, 10});
     c.push_back({kFullDiagnostics, K::CheckBox, "Log Contains Full Diagnostics", 12, kBottom + 76,
@@ -123,14 +130,13 @@ DialogTemplate Playback() {
     constexpr int kPlayX = 190, kPlayW = 166;
     c.push_back({kPlaybackCaption, K::Static, "", kPlayX, kBottom, kPlayW, 9});
     label(kSelectLogLabel, "Select Log:", kPlayX, kBottom + 16, 80);
-    c.push_back({kSelectLog, K::DropDownList, "", kPlayX + 82, kBottom + 14, kPlayW - 82, 120,
-                 VScroll});
+    c.push_back(
+        {kSelectLog, K::DropDownList, "", kPlayX + 82, kBottom + 14, kPlayW - 82, 120, VScroll});
     c.push_back({kPosition, K::HScrollBar, "", kPlayX, kBottom + 32, kPlayW, 10});
     label(kStartTime, "", kPlayX, kBottom + 45, kPlayW / 2);
     label(kEndTime, "", kPlayX + kPlayW / 2, kBottom + 45, kPlayW / 2, AlignRight);
     label(kRateLabel, "Select Playback Rate:", kPlayX, kBottom + 62, 80);
-    c.push_back({kRate, K::DropDownList, "", kPlayX + 82, kBottom + 60, kPlayW - 82, 120,
-                 VScroll});
+    c.push_back({kRate, K::DropDownList, "", kPlayX + 82, kBottom + 60, kPlayW - 82, 120, VScroll});
     button(kPlay, "Play", kPlayX, kBottom + 80, 50);
     button(kStop, "Stop", kPlayX + 56, kBottom + 80, 50);
 

@@ -15,8 +15,8 @@ DialogTemplate RemoteAccess() {
         return ControlTemplate{id, K::Static, "", kLeft, 10 + kPitch * row, kWidth, kLine};
     };
     auto button = [&](int id, const char* text, int column, int y) {
-        return ControlTemplate{id, K::PushButton, text, kLeft + 1 + kButtonStep * column, y,
-                               kButtonW, kButtonH};
+        return ControlTemplate{id, K::PushButton, text,    kLeft + 1 + kButtonStep * column,
+                               y,  kButtonW,      kButtonH};
     };
     return {ids::kTemplateRemoteAccess,
             "Live Tuner Remote Access",

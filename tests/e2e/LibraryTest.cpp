@@ -30,8 +30,8 @@ extern char** environ;
 namespace {
 
 const std::set<std::string> kEntryPoints = {
-    "WriteMapToPod",    "WriteMapToLiveTuner", "WriteFlash",       "WriteFlashLiveTuner",
-    "LiveUpdateFirmware", "LiveRemoteAccess",  "LiveDownloadLogs", "LivePlaybackData",
+    "WriteMapToPod",      "WriteMapToLiveTuner", "WriteFlash",       "WriteFlashLiveTuner",
+    "LiveUpdateFirmware", "LiveRemoteAccess",    "LiveDownloadLogs", "LivePlaybackData",
     "ExportLiveTunerLog", "CheckUSBConnected",
 };
 
@@ -93,8 +93,10 @@ public:
                 QMetaObject::invokeMethod(
                     box,
                     [box] {
-                        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
-                        else box->done(0);
+                        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                            ok->click();
+                        else
+                            box->done(0);
                     },
                     Qt::QueuedConnection);
             }
@@ -186,7 +188,9 @@ ChildRun runChild(const std::string& test, const std::vector<std::string>& unset
     return run;
 }
 
-bool inChild() { return std::getenv("DORNICK_E2E_CHILD") != nullptr; }
+bool inChild() {
+    return std::getenv("DORNICK_E2E_CHILD") != nullptr;
+}
 
 }  // namespace
 
@@ -242,9 +246,9 @@ TEST(Library, HostWithoutQtGetsTheToolkitForTheCallOnly) {
 // Without any display the call neither aborts nor waits for a user who cannot see anything.
 TEST(Library, WithoutADisplayTheCallReturnsAndSaysWhy) {
     if (inChild()) GTEST_SKIP();
-    const ChildRun run = runChild("LibraryChild.NoDisplay",
-                                  {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
-                                  {"DORNICK_SIMULATOR=1"});
+    const ChildRun run =
+        runChild("LibraryChild.NoDisplay", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+                 {"DORNICK_SIMULATOR=1"});
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("no display")) << run.output;
 }

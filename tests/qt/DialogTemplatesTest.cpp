@@ -60,7 +60,8 @@ bool kindMatches(const QWidget* w, const ControlTemplate& c) {
             auto* b = qobject_cast<const QRadioButton*>(w);
             return b && !b->autoExclusive();
         }
-        case ControlKind::ProgressBar: return qobject_cast<const QProgressBar*>(w) != nullptr;
+        case ControlKind::ProgressBar:
+            return qobject_cast<const QProgressBar*>(w) != nullptr;
         case ControlKind::ComboBox:
         case ControlKind::DropDownList: {
             auto* b = qobject_cast<const QComboBox*>(w);
@@ -70,7 +71,8 @@ bool kindMatches(const QWidget* w, const ControlTemplate& c) {
             auto* b = qobject_cast<const QScrollBar*>(w);
             return b && b->orientation() == Qt::Horizontal;
         }
-        case ControlKind::GroupBox: return qobject_cast<const QGroupBox*>(w) != nullptr;
+        case ControlKind::GroupBox:
+            return qobject_cast<const QGroupBox*>(w) != nullptr;
     }
     return false;
 }
@@ -204,13 +206,13 @@ TEST(QtTemplates, DialogsHoldTheirControls) {
     auto range = [](std::set<int>& s, int first, int last) {
         for (int i = first; i <= last; ++i) s.insert(i);
     };
-    std::set<int> remote = {7007, 7009, 7010, 7011, 7047, 7013, 7014, 7008, 7006, 7015,
-                            7016, 7033, 7020, 7017, 7018, 7019, 7046, 7030};
+    std::set<int> remote = {7007, 7009, 7010, 7011, 7047, 7013, 7014, 7008, 7006,
+                            7015, 7016, 7033, 7020, 7017, 7018, 7019, 7046, 7030};
     EXPECT_EQ(remote, idsOf(4003));
 
-    std::set<int> playback = {7036, 7037, 6071, 6050, 5048, 7010, 6052, 5050, 7035, 7007, 7008,
-                              6051, 5049, 7031, 7032, 7034, 7033, 7015, 7016, 7030, 7009, 6072,
-                              7048, 7049, 9068, 5053, 5052, 7051};
+    std::set<int> playback = {7036, 7037, 6071, 6050, 5048, 7010, 6052, 5050, 7035, 7007,
+                              7008, 6051, 5049, 7031, 7032, 7034, 7033, 7015, 7016, 7030,
+                              7009, 6072, 7048, 7049, 9068, 5053, 5052, 7051};
     range(playback, 6044, 6049);  // analog labels
     range(playback, 5042, 5047);  // analog fields and scale boxes
     range(playback, 6020, 6041);

@@ -26,8 +26,7 @@ using Event = ProbeDialog::Event;
 namespace {
 
 std::unique_ptr<ui::DialogWindow> makeWindow(ProbeDialog& owner) {
-    return ui::qtUiBackend()->createWindow(owner, *FindDialogTemplate(owner.templateId()),
-                                           nullptr);
+    return ui::qtUiBackend()->createWindow(owner, *FindDialogTemplate(owner.templateId()), nullptr);
 }
 
 void key(QWidget* w, int k, const QString& text = {}) {
@@ -66,7 +65,8 @@ TEST(QtDialogWindow, ProgressDialogPictureShowsItsStatusLines) {
     EXPECT_TRUE(shot.save(path));
     std::printf("picture: %s\n", qPrintable(path));
 
-    EXPECT_EQ("Copying ECU map ...", qobject_cast<QLabel*>(qt->control(7007))->text().toStdString());
+    EXPECT_EQ("Copying ECU map ...",
+              qobject_cast<QLabel*>(qt->control(7007))->text().toStdString());
     EXPECT_EQ("Writing ECU map filename ...",
               qobject_cast<QLabel*>(qt->control(7008))->text().toStdString());
     EXPECT_EQ(600, window->pos(ids::kProgress));
@@ -165,9 +165,8 @@ TEST(QtDialogWindow, ClicksDoNotToggleMarks) {
         int templateId, id, setTo;
     };
     const Case cases[] = {
-        {4003, 7030, ui::Checked},  {4004, 7030, ui::Checked}, {4004, 7034, ui::Checked},
-        {4004, 7016, ui::Checked},  {4004, 7038, ui::Indeterminate},
-        {4007, 9063, ui::Checked},
+        {4003, 7030, ui::Checked}, {4004, 7030, ui::Checked},       {4004, 7034, ui::Checked},
+        {4004, 7016, ui::Checked}, {4004, 7038, ui::Indeterminate}, {4007, 9063, ui::Checked},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.templateId) + "/" + std::to_string(c.id));
@@ -240,9 +239,14 @@ TEST(QtDialogWindow, LeavingALimitBoxReportsTheFocusLoss) {
                 d->activateWindow();
                 dlg.qt()->control(minimum)->setFocus(Qt::TabFocusReason);
                 return false;
-            case 1: dlg.qt()->control(maximum)->setFocus(Qt::TabFocusReason); return false;
-            case 2: return false;  // the report is delivered once focus has settled
-            default: dlg.EndDialog(ui::IDOK); return true;
+            case 1:
+                dlg.qt()->control(maximum)->setFocus(Qt::TabFocusReason);
+                return false;
+            case 2:
+                return false;  // the report is delivered once focus has settled
+            default:
+                dlg.EndDialog(ui::IDOK);
+                return true;
         }
     });
     dlg.DoModal();

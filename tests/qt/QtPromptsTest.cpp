@@ -77,8 +77,7 @@ TEST(QtPrompts, FlagsChooseIconButtonsAndAnswer) {
     };
     const Case cases[] = {
         {ui::MB_ICONERROR, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, ui::IDOK},
-        {ui::MB_ICONEXCLAMATION, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok,
-         ui::IDOK},
+        {ui::MB_ICONEXCLAMATION, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok, ui::IDOK},
         {ui::MB_ICONINFORMATION, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok,
          ui::IDOK},
         {ui::MB_YESNO | ui::MB_ICONQUESTION, QMessageBox::Question,
@@ -140,13 +139,15 @@ TEST(QtPrompts, SaveDialogStartsWhereAskedAndAddsTheExtension) {
         confirms = !fd->testOption(QFileDialog::DontConfirmOverwrite);
         if (auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
             presetName = name->text();
-        QMetaObject::invokeMethod(fd, [fd] { static_cast<QDialog*>(fd)->accept(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            fd, [fd] { static_cast<QDialog*>(fd)->accept(); }, Qt::QueuedConnection);
         return true;
     });
     const std::optional<std::string> chosen = ui::qtUiBackend()->fileDialog(nullptr, request);
     EXPECT_FALSE(driver.gaveUp());
-    EXPECT_EQ((QStringList{QStringLiteral("Live Tuner Log (*.ltl)"), QStringLiteral("All Files (*)")}),
-              filters);
+    EXPECT_EQ(
+        (QStringList{QStringLiteral("Live Tuner Log (*.ltl)"), QStringLiteral("All Files (*)")}),
+        filters);
     EXPECT_EQ(QDir(dir.path()).absolutePath(), folder);
     EXPECT_EQ(QStringLiteral("ride"), presetName);
     EXPECT_TRUE(confirms);
@@ -160,7 +161,8 @@ TEST(QtPrompts, CancelledOpenDialogChoosesNothing) {
     Driver driver([&] {
         auto* fd = qobject_cast<QFileDialog*>(findTopLevel(QStringLiteral("filedialog")));
         if (!fd) return false;
-        QMetaObject::invokeMethod(fd, [fd] { static_cast<QDialog*>(fd)->reject(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            fd, [fd] { static_cast<QDialog*>(fd)->reject(); }, Qt::QueuedConnection);
         return true;
     });
     EXPECT_FALSE(ui::qtUiBackend()->fileDialog(nullptr, request).has_value());

@@ -117,9 +117,11 @@ public:
     static void closeEverything() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-                QMetaObject::invokeMethod(box, [box] { box->done(0); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    box, [box] { box->done(0); }, Qt::QueuedConnection);
             else if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
-                QMetaObject::invokeMethod(d, [d] { d->done(-1); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    d, [d] { d->done(-1); }, Qt::QueuedConnection);
         }
     }
 

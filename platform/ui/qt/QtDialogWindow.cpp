@@ -36,8 +36,12 @@ QFont dialogFont() {
     return font;
 }
 
-QString toQt(const std::string& s) { return QString::fromLocal8Bit(s.data(), qsizetype(s.size())); }
-std::string fromQt(const QString& s) { return s.toLocal8Bit().toStdString(); }
+QString toQt(const std::string& s) {
+    return QString::fromLocal8Bit(s.data(), qsizetype(s.size()));
+}
+std::string fromQt(const QString& s) {
+    return s.toLocal8Bit().toStdString();
+}
 
 Qt::Alignment labelAlignment(unsigned style) {
     Qt::Alignment h = Qt::AlignLeft;
@@ -55,22 +59,27 @@ void ColourSwatch::paintEvent(QPaintEvent*) {
     p.drawRect(r.adjusted(0, 0, -1, -1));
     if (colour_) {
         const uint32_t c = *colour_;
-        p.fillRect(r.adjusted(1, 1, -1, -1), QColor(int(c & 0xFF), int((c >> 8) & 0xFF),
-                                                   int((c >> 16) & 0xFF)));
+        p.fillRect(r.adjusted(1, 1, -1, -1),
+                   QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
     }
 }
 
 DialogUnits::DialogUnits(const QFont& font) {
     QFontMetricsF fm(font);
-    baseX_ = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+    baseX_ = fm.horizontalAdvance(
+                 QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
              52.0;
     baseY_ = std::ceil(fm.height());
     if (baseX_ <= 0) baseX_ = 6;
     if (baseY_ <= 0) baseY_ = 13;
 }
 
-int DialogUnits::x(int units) const { return int(std::lround(units * baseX_ / 4.0)); }
-int DialogUnits::y(int units) const { return int(std::lround(units * baseY_ / 8.0)); }
+int DialogUnits::x(int units) const {
+    return int(std::lround(units * baseX_ / 4.0));
+}
+int DialogUnits::y(int units) const {
+    return int(std::lround(units * baseY_ / 8.0));
+}
 
 QRect DialogUnits::toPixels(int x0, int y0, int width, int height) const {
     const int left = x(x0), top = y(y0);
@@ -114,8 +123,8 @@ protected:
             auto* fe = static_cast<QFocusEvent*>(event);
             // Opening a combo's own list, or another application's window, keeps the focus
             // where it is as far as the dialog is concerned.
-            const bool leaves = fe->reason() != Qt::PopupFocusReason &&
-                                fe->reason() != Qt::ActiveWindowFocusReason;
+            const bool leaves =
+                fe->reason() != Qt::PopupFocusReason && fe->reason() != Qt::ActiveWindowFocusReason;
             auto it = focusIds_.find(watched);
             if (leaves && it != focusIds_.end()) {
                 // Delivered once the focus has settled, so that a handler may open a box.
@@ -139,7 +148,9 @@ private:
 };
 
 QtDialogWindow::QtDialogWindow(Dialog& owner, const DialogTemplate& tpl, QWidget* parent)
-    : owner_(owner), dialog_(std::make_unique<QtDialogWidget>(*this, parent)), units_(dialogFont()) {
+    : owner_(owner),
+      dialog_(std::make_unique<QtDialogWidget>(*this, parent)),
+      units_(dialogFont()) {
     QDialog* d = dialog_.get();
     d->setFont(dialogFont());
     d->setObjectName(QString::number(tpl.id));
@@ -162,7 +173,9 @@ QtDialogWindow::~QtDialogWindow() {
     timers_.clear();
 }
 
-QDialog* QtDialogWindow::dialog() const { return dialog_.get(); }
+QDialog* QtDialogWindow::dialog() const {
+    return dialog_.get();
+}
 
 QWidget* QtDialogWindow::control(int id) const {
     auto it = controls_.find(id);
@@ -313,12 +326,24 @@ void QtDialogWindow::userScrolled(int id, int action) {
     if (!sb) return;
     int code;
     switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: code = SB_LINELEFT; break;
-        case QAbstractSlider::SliderSingleStepAdd: code = SB_LINERIGHT; break;
-        case QAbstractSlider::SliderPageStepSub: code = SB_PAGELEFT; break;
-        case QAbstractSlider::SliderPageStepAdd: code = SB_PAGERIGHT; break;
-        case QAbstractSlider::SliderToMinimum: code = SB_LEFT; break;
-        case QAbstractSlider::SliderToMaximum: code = SB_RIGHT; break;
+        case QAbstractSlider::SliderSingleStepSub:
+            code = SB_LINELEFT;
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            code = SB_LINERIGHT;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            code = SB_PAGELEFT;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            code = SB_PAGERIGHT;
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            code = SB_LEFT;
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            code = SB_RIGHT;
+            break;
         default:
             // The release of a dragged thumb: reported by thumbReleased; undo Qt's own move.
             sb->setSliderPosition(ranges_[id].pos);
@@ -394,9 +419,12 @@ int QtDialogWindow::check(int id) {
     QWidget* w = control(id);
     if (auto* cb = qobject_cast<QCheckBox*>(w)) {
         switch (cb->checkState()) {
-            case Qt::Checked: return Checked;
-            case Qt::PartiallyChecked: return Indeterminate;
-            default: return Unchecked;
+            case Qt::Checked:
+                return Checked;
+            case Qt::PartiallyChecked:
+                return Indeterminate;
+            default:
+                return Unchecked;
         }
     }
     if (auto* rb = qobject_cast<QRadioButton*>(w)) return rb->isChecked() ? Checked : Unchecked;

@@ -14,7 +14,9 @@ namespace dornick::ui {
 
 namespace {
 
-QString toQt(const std::string& s) { return QString::fromLocal8Bit(s.data(), qsizetype(s.size())); }
+QString toQt(const std::string& s) {
+    return QString::fromLocal8Bit(s.data(), qsizetype(s.size()));
+}
 
 bool envSet(const char* name) {
     const char* v = std::getenv(name);
@@ -28,11 +30,16 @@ char* g_argv[] = {g_arg0, nullptr};
 
 QMessageBox::Icon iconFor(unsigned flags) {
     switch (flags & 0xF0) {
-        case MB_ICONERROR: return QMessageBox::Critical;
-        case MB_ICONQUESTION: return QMessageBox::Question;
-        case MB_ICONEXCLAMATION: return QMessageBox::Warning;
-        case MB_ICONINFORMATION: return QMessageBox::Information;
-        default: return QMessageBox::NoIcon;
+        case MB_ICONERROR:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONEXCLAMATION:
+            return QMessageBox::Warning;
+        case MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 
@@ -105,8 +112,8 @@ std::unique_ptr<DialogWindow> QtUiBackend::createWindow(Dialog& owner, const Dia
     return std::make_unique<QtDialogWindow>(owner, tpl, parentWidget(parent));
 }
 
-int QtUiBackend::messageBox(DialogWindow* parent, const std::string& text,
-                            const std::string& title, unsigned flags) {
+int QtUiBackend::messageBox(DialogWindow* parent, const std::string& text, const std::string& title,
+                            unsigned flags) {
     const bool question = (flags & 0x0F) == MB_YESNO;
     if (!widgetsAvailable()) {
         std::fprintf(stderr, "dornick: %s: %s\n", title.c_str(), text.c_str());
