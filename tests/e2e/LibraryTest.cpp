@@ -13,7 +13,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QTimer>
 #include <chrono>
 #include <cstring>
@@ -84,6 +86,7 @@ public:
     explicit BoxAnswerer(QObject* parent, int limitMs = 60000) : timer_(parent) {
         QObject::connect(&timer_, &QTimer::timeout, [this, limitMs] {
             elapsed_ += 20;
+            grabProgressDialog();
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<QMessageBox*>(w);
                 if (!box || !box->isVisible() || box->objectName() != "messagebox") continue;
@@ -111,8 +114,21 @@ public:
     }
     std::vector<std::string> texts;
     bool gaveUp = false;
+    bool grabbed = false;
 
 private:
+    // One picture of the running upload, once some progress shows, for a person to look at.
+    void grabProgressDialog() {
+        if (grabbed) return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != "4000" || !w->isVisible()) continue;
+            auto* bar = w->findChild<QProgressBar*>("7006");
+            if (!bar || bar->value() <= bar->minimum()) continue;
+            QDir().mkpath("qt-pictures");
+            grabbed = w->grab().save("qt-pictures/4000-running.png");
+        }
+    }
+
     QTimer timer_;
     std::set<QWidget*> answered_;
     int elapsed_ = 0;
@@ -232,6 +248,7 @@ TEST(Library, WritesAMapIntoTheSimulatedLiveTunerOfAQtHost) {
     EXPECT_EQ(std::vector<std::string>{"ECU map file successfully copied."}, answerer.texts);
     EXPECT_EQ(before, map);
     EXPECT_EQ(&app, QCoreApplication::instance());
+    EXPECT_TRUE(answerer.grabbed);
 }
 
 // A host without Qt: the library makes its own application object for the call and removes
