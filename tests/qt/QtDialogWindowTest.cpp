@@ -204,10 +204,18 @@ TEST(QtDialogWindow, ComboBoxesReportUserChangesOnly) {
     auto window = makeWindow(owner);
     auto* qt = ui::QtDialogWindow::from(window.get());
     const int source = ids::graph::Source(1), minimum = ids::graph::Minimum(1);
+    for (const char* s : {"Analog 1", "Analog 2", "RPM"}) window->addString(source, s);
+    // Filling a list selects nothing.
+    EXPECT_EQ(-1, window->curSel(source));
+    EXPECT_EQ("", window->text(source));
+    window->resetContent(source);
     for (const char* s : {"", "Analog 1", "Analog 2", "RPM"}) window->addString(source, s);
     window->setCurSel(source, 0);
+    window->setText(minimum, "typed");
     window->addString(minimum, "0");
+    EXPECT_EQ("typed", window->text(minimum));
     window->setCurSel(minimum, 0);
+    EXPECT_EQ("0", window->text(minimum));
     window->setText(minimum, "15");
     EXPECT_EQ("15", window->text(minimum));
     EXPECT_TRUE(owner.events.empty());

@@ -214,9 +214,11 @@ QWidget* QtDialogWindow::makeControl(const ControlTemplate& c) {
             }
             auto* l = new QLabel(toQt(c.text), d);
             l->setTextFormat(Qt::PlainText);
-            l->setAlignment(labelAlignment(c.style));
-            // Texts wrap where the template leaves room for more than one line.
-            l->setWordWrap(r.height() >= 2 * units_.y(8));
+            // Texts wrap, from the top, where the template leaves room for more than one line.
+            const bool lines = r.height() >= 2 * units_.y(8);
+            l->setWordWrap(lines);
+            l->setAlignment(lines ? (labelAlignment(c.style) & ~Qt::AlignVCenter) | Qt::AlignTop
+                                  : labelAlignment(c.style));
             l->setGeometry(r);
             return l;
         }
@@ -493,12 +495,14 @@ void QtDialogWindow::resetContent(int id) {
 int QtDialogWindow::addString(int id, const std::string& text) {
     auto* cb = qobject_cast<QComboBox*>(control(id));
     if (!cb) return -1;
-    // Adding to a list leaves an editable field's text as it was.
-    const QString edit = cb->isEditable() ? cb->currentText() : QString();
+    // Adding to a list selects nothing and leaves a field's text as it was; Qt would select
+    // the first entry added.
+    const int index = cb->currentIndex();
+    const QString edit = cb->currentText();
     cb->addItem(toQt(text));
-    if (cb->isEditable() && cb->currentText() != edit) {
-        cb->setCurrentIndex(-1);
-        cb->setEditText(edit);
+    if (cb->currentIndex() != index) {
+        cb->setCurrentIndex(index);
+        if (cb->isEditable()) cb->setEditText(edit);
     }
     return cb->count() - 1;
 }
