@@ -215,7 +215,8 @@ void HostWindow::setLight(Light& light, int connected) {
     QString colour, text;
     if (connected < 0) {
         colour = QStringLiteral("#b0b0b0");
-        text = QStringLiteral("unknown: this library cannot probe devices");
+        text = library_.loaded() ? QStringLiteral("unknown: this library cannot probe devices")
+                                 : QStringLiteral("unknown: no library loaded");
     } else if (connected) {
         colour = QStringLiteral("#2fb344");
         text = QStringLiteral("connected");
