@@ -293,10 +293,14 @@ TEST(LibraryChild, OwnApplication) {
         reinterpret_cast<decltype(&::WriteMapToLiveTuner)>(dlsym(library(), "WriteMapToLiveTuner"));
     ASSERT_NE(nullptr, write);
     qAddPreRoutine(installAnswerer);
-    CByteArray map = sampleMap();
-    EXPECT_EQ(1, write(map, "own-app.map"));
-    EXPECT_EQ(nullptr, QCoreApplication::instance());
-    EXPECT_EQ(std::vector<std::string>{"ECU map file successfully copied."}, g_childBoxTexts);
+    // Twice: the toolkit is made afresh for each call.
+    for (int call = 0; call < 2; ++call) {
+        g_childBoxTexts.clear();
+        CByteArray map = sampleMap();
+        EXPECT_EQ(1, write(map, "own-app.map"));
+        EXPECT_EQ(nullptr, QCoreApplication::instance());
+        EXPECT_EQ(std::vector<std::string>{"ECU map file successfully copied."}, g_childBoxTexts);
+    }
 }
 
 TEST(LibraryChild, NoDisplay) {
