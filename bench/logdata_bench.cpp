@@ -1,15 +1,23 @@
 // Log file reading, parsing and decoding on a ~4 MiB log written by the engine model.
+// BM_ReadFile is the floor; BM_ParseAndDecodeAll the whole job; BM_DecodeAll,
+// BM_DecodeValuesOnly and BM_CrcOnly split the decode into its texts, its numbers
+// and its record check; BM_FormatFixedText and BM_SnprintfText compare one text.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "logdata/DecodedSample.h"
+#include "logdata/EcuCatalogue.h"
+#include "logdata/FixedFormat.h"
 #include "logdata/LogFile.h"
+#include "logdata/LogRecord.h"
+#include "logdata/RecordCrc.h"
 #include "sim/EngineModel.h"
 #include "sim/LogImageBuilder.h"
 
@@ -108,5 +116,149 @@ void BM_ParseAndDecodeAll(benchmark::State& state) {
         static_cast<double>(decoded / std::max<std::size_t>(1, state.iterations()));
 }
 BENCHMARK(BM_ParseAndDecodeAll)->Unit(benchmark::kMillisecond);
+
+// The parsed file, for the variants that leave reading and parsing out.
+struct ParsedLog {
+    std::vector<unsigned char> data;
+    LogDirectory dir;
+    std::vector<int32_t> offsets;  // every record of every log
+
+    ParsedLog() {
+        if (ParseLogFile(Sample().path, data, dir) != 1) std::abort();
+        for (uint32_t log = 0; log < dir.logCount; ++log)
+            for (int r = 0; r < dir.entries[log].recordCount; ++r)
+                offsets.push_back(RecordOffset(dir, static_cast<int>(log), r));
+    }
+};
+
+const ParsedLog& Parsed() {
+    static ParsedLog log;
+    return log;
+}
+
+void SetRecordCounters(benchmark::State& state, std::size_t perIteration) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Sample().fileSize));
+    state.counters["records/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * perIteration), benchmark::Counter::kIsRate);
+}
+
+// The whole decode of every record, texts included, without reading or parsing.
+void BM_DecodeAll(benchmark::State& state) {
+    const ParsedLog& p = Parsed();
+    DecodedSample sample;
+    const AnalogCalibration cal;
+    for (auto _ : state) {
+        for (int32_t at : p.offsets) {
+            uint8_t type = 0;
+            benchmark::DoNotOptimize(DecodeLogRecord(p.data, at, cal, sample, type));
+        }
+    }
+    SetRecordCounters(state, p.offsets.size());
+}
+BENCHMARK(BM_DecodeAll)->Unit(benchmark::kMillisecond);
+
+// The decode without any text: the same checks and the same numbers, as a
+// yardstick for what the texts cost on top.
+void BM_DecodeValuesOnly(benchmark::State& state) {
+    const ParsedLog& p = Parsed();
+    const AnalogCalibration cal;
+    std::array<float, kChannelCount> v{};
+    EcuCapabilities caps;
+    for (auto _ : state) {
+        for (int32_t at : p.offsets) {
+            const unsigned char* r = p.data.data() + at;
+            const std::size_t span = LogRecord::SpanOf(r[0]);
+            if (span == 0 || RecordCrc(r, span) != ReadBe16(r + 1)) continue;
+            auto s16 = [&](std::size_t o) { return static_cast<int16_t>(ReadBe16(r + o)); };
+            auto s32 = [&](std::size_t o) { return static_cast<int32_t>(ReadBe32(r + o)); };
+            v.fill(0.0f);
+            v[kChannelNone] = kNoSourceValue;
+            v[kChannelRpm] = ReadBe16(r + LogRecord::kRpm);
+            v[kChannelManifoldPressure] = s16(LogRecord::kManifoldPressure) / 10.0f;
+            v[kChannelThrottlePosition] = s16(LogRecord::kThrottlePosition) / 10.0f;
+            v[kChannelCoolantTemp] = s16(LogRecord::kCoolantTemp) / 10.0f;
+            v[kChannelIntakeAirTemp] = s16(LogRecord::kIntakeAirTemp) / 10.0f;
+            v[kChannelBatteryVoltage] = s16(LogRecord::kBatteryVoltage) / 10.0f;
+            v[kChannelInjectorDutyCycle] = r[LogRecord::kInjectorDutyCycle] & 0x7F;
+            v[kChannelTimingAdvance] = r[LogRecord::kTimingAdvance] / 5.0f;
+            v[kChannelBarometer] = ReadBe16(r + LogRecord::kBarometer) / 10.0f;
+            v[kChannelInjector1VeAdjust] = static_cast<int8_t>(r[LogRecord::kInjector1VeAdjust]);
+            v[kChannelInjector2VeAdjust] = static_cast<int8_t>(r[LogRecord::kInjector2VeAdjust]);
+            v[kChannelTimingAdjust] = static_cast<int8_t>(r[LogRecord::kTimingAdjust]) / 5.0f;
+            if (r[0] == LogRecord::kFullType) {
+                v[kChannelInjector1Pulsewidth] =
+                    static_cast<float>(s32(LogRecord::kInjector1Pulsewidth)) / 16000.0f;
+                v[kChannelInjector2Pulsewidth] =
+                    static_cast<float>(s32(LogRecord::kInjector2Pulsewidth)) / 16000.0f;
+                v[kChannelAccelEnrichment] =
+                    static_cast<float>(s32(LogRecord::kAccelEnrichment)) / 16000.0f;
+                for (int ch = kChannelWheelSpeed; ch <= kChannelStepperValue; ++ch)
+                    v[ch] = r[LogRecord::kWheelSpeed + (ch - kChannelWheelSpeed)];
+                v[kChannelPrimePulse] /= 10.0f;
+            }
+            caps = LookupEcuCapabilities(r[LogRecord::kEcuType]);
+            const unsigned char* tail = r + span;
+            v[kChannelAnalog1] = ScaleAnalog(ReadBe16(tail), cal.analog1At0V, cal.analog1At5V);
+            v[kChannelAnalog2] = ScaleAnalog(ReadBe16(tail + 2), cal.analog2At0V, cal.analog2At5V);
+            benchmark::DoNotOptimize(v);
+            benchmark::DoNotOptimize(caps);
+        }
+    }
+    SetRecordCounters(state, p.offsets.size());
+}
+BENCHMARK(BM_DecodeValuesOnly)->Unit(benchmark::kMillisecond);
+
+// The record check alone: the CRC of every record.
+void BM_CrcOnly(benchmark::State& state) {
+    const ParsedLog& p = Parsed();
+    for (auto _ : state) {
+        for (int32_t at : p.offsets) {
+            const unsigned char* r = p.data.data() + at;
+            benchmark::DoNotOptimize(RecordCrc(r, LogRecord::SpanOf(r[0])));
+        }
+    }
+    SetRecordCounters(state, p.offsets.size());
+}
+BENCHMARK(BM_CrcOnly)->Unit(benchmark::kMillisecond);
+
+// One text per iteration, from decoded values: the fast writer against snprintf.
+std::vector<float> TextValues() {
+    const ParsedLog& p = Parsed();
+    DecodedSample sample;
+    const AnalogCalibration cal;
+    std::vector<float> values;
+    for (int32_t at : p.offsets) {
+        uint8_t type = 0;
+        if (!DecodeLogRecord(p.data, at, cal, sample, type)) continue;
+        for (int ch = kChannelAnalog1; ch < kChannelCount; ++ch)
+            values.push_back(sample.channelValue[ch]);
+        if (values.size() >= 1u << 16) break;
+    }
+    return values;
+}
+
+void BM_FormatFixedText(benchmark::State& state) {
+    const std::vector<float> values = TextValues();
+    char buf[kFixedTextSize];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FormatFixed(values[i], 1 + static_cast<int>(i % 3), buf));
+        if (++i == values.size()) i = 0;
+    }
+}
+BENCHMARK(BM_FormatFixedText);
+
+void BM_SnprintfText(benchmark::State& state) {
+    static constexpr const char* kFormats[] = {"%1.1f", "%1.2f", "%1.3f"};
+    const std::vector<float> values = TextValues();
+    char buf[kFixedTextSize];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            std::snprintf(buf, sizeof buf, kFormats[i % 3], static_cast<double>(values[i])));
+        if (++i == values.size()) i = 0;
+    }
+}
+BENCHMARK(BM_SnprintfText);
 
 }  // namespace

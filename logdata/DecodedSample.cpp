@@ -1,23 +1,12 @@
 #include "logdata/DecodedSample.h"
 
-#include <cstdio>
+#include <cstring>
 
+#include "logdata/FixedFormat.h"
 #include "logdata/RecordCrc.h"
 
 namespace dornick {
 namespace {
-
-std::string Printf1(const char* format, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
-    return buf;
-}
-
-std::string PrintInt(long v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%ld", v);
-    return buf;
-}
 
 inline int16_t S16(const unsigned char* p) {
     return static_cast<int16_t>(ReadBe16(p));
@@ -32,14 +21,34 @@ inline int8_t S8(const unsigned char* p) {
 // Integer channel: the value is the field, the text prints the field itself.
 void SetInt(DecodedSample& s, int ch, long v) {
     s.channelValue[ch] = static_cast<float>(v);
-    s.channelText[ch] = PrintInt(v);
+    AssignInteger(s.channelText[ch], v);
 }
 
 // Scaled channel: the quotient is formed in single precision and printed from it.
-void SetScaled(DecodedSample& s, int ch, long field, float divisor, const char* format) {
+void SetScaled(DecodedSample& s, int ch, long field, float divisor, int decimals) {
     const float q = static_cast<float>(field) / divisor;
     s.channelValue[ch] = q;
-    s.channelText[ch] = Printf1(format, q);
+    AssignFixed(s.channelText[ch], q, decimals);
+}
+
+// "ECU Firmware Version: " then major.minor or major.minor+sub in lower-case hex.
+void SetFirmwareText(std::string& text, uint8_t major, uint8_t minor) {
+    static constexpr char kPrefix[] = "ECU Firmware Version: ";
+    static constexpr char kHex[] = "0123456789abcdef";
+    char buf[sizeof kPrefix + 6];
+    std::memcpy(buf, kPrefix, sizeof kPrefix - 1);
+    char* p = buf + sizeof kPrefix - 1;
+    if (major >= 0x10) *p++ = kHex[major >> 4];
+    *p++ = kHex[major & 0x0F];
+    *p++ = '.';
+    *p++ = kHex[minor >> 4];
+    if ((minor & 0x0F) != 0) *p++ = kHex[minor & 0x0F];
+    text.assign(buf, static_cast<std::size_t>(p - buf));
+}
+
+void SetSampleTimeText(std::string& text, uint16_t seconds, uint16_t milliseconds) {
+    const int32_t t = int32_t{seconds} * 1000 + milliseconds;
+    AssignFixed(text, static_cast<float>(t) / 1000.0f, 3);
 }
 
 }  // namespace
@@ -64,19 +73,15 @@ float ScaleAnalog(uint16_t raw, float at0V, float at5V) {
 }
 
 std::string FirmwareVersionText(uint8_t major, uint8_t minor) {
-    char buf[64];
-    const unsigned hi = minor >> 4, lo = minor & 0x0F;
-    if (lo != 0)
-        std::snprintf(buf, sizeof buf, "ECU Firmware Version: %x.%x%x", unsigned{major}, hi, lo);
-    else
-        std::snprintf(buf, sizeof buf, "ECU Firmware Version: %x.%x", unsigned{major}, hi);
-    return buf;
+    std::string text;
+    SetFirmwareText(text, major, minor);
+    return text;
 }
 
 std::string SampleTimeText(uint16_t seconds, uint16_t milliseconds) {
-    const int32_t t = int32_t{seconds} * 1000 + milliseconds;
-    const float secs = static_cast<float>(t) / 1000.0f;
-    return Printf1("%1.3f", secs);
+    std::string text;
+    SetSampleTimeText(text, seconds, milliseconds);
+    return text;
 }
 
 bool DecodeLogRecord(const unsigned char* data, std::size_t length, int32_t offset,
@@ -96,40 +101,45 @@ bool DecodeLogRecord(const unsigned char* data, std::size_t length, int32_t offs
     }
 
     const uint8_t ecuType = r[LogRecord::kEcuType];
-    s.ecuTypeText = EcuTypeText(ecuType);
-    s.firmwareText =
-        FirmwareVersionText(r[LogRecord::kFirmwareMajor], r[LogRecord::kFirmwareMinor]);
+    // Copied into the kept string; the owning form only for a text too long for the buffer.
+    char typeText[128];
+    EcuTypeText(ecuType, typeText, sizeof typeText);
+    const std::size_t typeLength = std::strlen(typeText);
+    if (typeLength + 1 < sizeof typeText)
+        s.ecuTypeText.assign(typeText, typeLength);
+    else
+        s.ecuTypeText = EcuTypeText(ecuType);
+    SetFirmwareText(s.firmwareText, r[LogRecord::kFirmwareMajor], r[LogRecord::kFirmwareMinor]);
     s.statusFlags = r[LogRecord::kStatusFlags];
 
     s.channelValue.fill(0.0f);
     s.channelValue[kChannelNone] = kNoSourceValue;
 
     SetInt(s, kChannelRpm, ReadBe16(r + LogRecord::kRpm));
-    SetScaled(s, kChannelManifoldPressure, S16(r + LogRecord::kManifoldPressure), 10.0f, "%1.1f");
-    SetScaled(s, kChannelThrottlePosition, S16(r + LogRecord::kThrottlePosition), 10.0f, "%1.1f");
-    SetScaled(s, kChannelCoolantTemp, S16(r + LogRecord::kCoolantTemp), 10.0f, "%1.1f");
-    SetScaled(s, kChannelIntakeAirTemp, S16(r + LogRecord::kIntakeAirTemp), 10.0f, "%1.1f");
-    SetScaled(s, kChannelBatteryVoltage, S16(r + LogRecord::kBatteryVoltage), 10.0f, "%1.1f");
+    SetScaled(s, kChannelManifoldPressure, S16(r + LogRecord::kManifoldPressure), 10.0f, 1);
+    SetScaled(s, kChannelThrottlePosition, S16(r + LogRecord::kThrottlePosition), 10.0f, 1);
+    SetScaled(s, kChannelCoolantTemp, S16(r + LogRecord::kCoolantTemp), 10.0f, 1);
+    SetScaled(s, kChannelIntakeAirTemp, S16(r + LogRecord::kIntakeAirTemp), 10.0f, 1);
+    SetScaled(s, kChannelBatteryVoltage, S16(r + LogRecord::kBatteryVoltage), 10.0f, 1);
     SetInt(s, kChannelInjectorDutyCycle, r[LogRecord::kInjectorDutyCycle] & 0x7F);
-    SetScaled(s, kChannelTimingAdvance, r[LogRecord::kTimingAdvance], 5.0f, "%1.1f");
-    SetScaled(s, kChannelBarometer, ReadBe16(r + LogRecord::kBarometer), 10.0f, "%1.1f");
+    SetScaled(s, kChannelTimingAdvance, r[LogRecord::kTimingAdvance], 5.0f, 1);
+    SetScaled(s, kChannelBarometer, ReadBe16(r + LogRecord::kBarometer), 10.0f, 1);
     SetInt(s, kChannelInjector1VeAdjust, S8(r + LogRecord::kInjector1VeAdjust));
     SetInt(s, kChannelInjector2VeAdjust, S8(r + LogRecord::kInjector2VeAdjust));
-    SetScaled(s, kChannelTimingAdjust, S8(r + LogRecord::kTimingAdjust), 5.0f, "%1.1f");
+    SetScaled(s, kChannelTimingAdjust, S8(r + LogRecord::kTimingAdjust), 5.0f, 1);
 
     if (recordType == LogRecord::kFullType) {
         SetScaled(s, kChannelInjector1Pulsewidth, S32(r + LogRecord::kInjector1Pulsewidth),
-                  16000.0f, "%1.2f");
+                  16000.0f, 2);
         SetScaled(s, kChannelInjector2Pulsewidth, S32(r + LogRecord::kInjector2Pulsewidth),
-                  16000.0f, "%1.2f");
-        SetScaled(s, kChannelAccelEnrichment, S32(r + LogRecord::kAccelEnrichment), 16000.0f,
-                  "%1.1f");
+                  16000.0f, 2);
+        SetScaled(s, kChannelAccelEnrichment, S32(r + LogRecord::kAccelEnrichment), 16000.0f, 1);
         SetInt(s, kChannelWheelSpeed, r[LogRecord::kWheelSpeed]);
         SetInt(s, kChannelLeanVe, r[LogRecord::kLeanVe]);
         SetInt(s, kChannelAirDensity, r[LogRecord::kAirDensity]);
         SetInt(s, kChannelWarmupEnrichment, r[LogRecord::kWarmupEnrichment]);
         SetInt(s, kChannelAfterstartEnrichment, r[LogRecord::kAfterstartEnrichment]);
-        SetScaled(s, kChannelPrimePulse, r[LogRecord::kPrimePulse], 10.0f, "%1.1f");
+        SetScaled(s, kChannelPrimePulse, r[LogRecord::kPrimePulse], 10.0f, 1);
         SetInt(s, kChannelStepperValue, r[LogRecord::kStepperValue]);
     } else {
         ClearSampleTexts(s, kClearFullTexts);
@@ -143,11 +153,11 @@ bool DecodeLogRecord(const unsigned char* data, std::size_t length, int32_t offs
     const float a2 = ScaleAnalog(ReadBe16(tail + LogRecord::kAnalog2RawAfterSpan), cal.analog2At0V,
                                  cal.analog2At5V);
     s.channelValue[kChannelAnalog1] = a1;
-    s.channelText[kChannelAnalog1] = Printf1("%1.2f", a1);
+    AssignFixed(s.channelText[kChannelAnalog1], a1, 2);
     s.channelValue[kChannelAnalog2] = a2;
-    s.channelText[kChannelAnalog2] = Printf1("%1.2f", a2);
-    s.sampleTimeText = SampleTimeText(ReadBe16(tail + LogRecord::kTimeSecondsAfterSpan),
-                                      ReadBe16(tail + LogRecord::kTimeMillisecondsAfterSpan));
+    AssignFixed(s.channelText[kChannelAnalog2], a2, 2);
+    SetSampleTimeText(s.sampleTimeText, ReadBe16(tail + LogRecord::kTimeSecondsAfterSpan),
+                      ReadBe16(tail + LogRecord::kTimeMillisecondsAfterSpan));
     return true;
 }
 
