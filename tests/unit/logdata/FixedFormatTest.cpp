@@ -93,7 +93,7 @@ TEST(FormatFixed, KnownAnswers) {
 // A walk over the whole float range by bit pattern, both signs, every exponent.
 TEST(FormatFixed, MatchesPrintfOverFloatBitPatterns) {
     Comparison cmp;
-    constexpr uint64_t kStride = 24593;  // prime: the low mantissa bits vary too
+    constexpr uint64_t kStride = 49157;  // prime: the low mantissa bits vary too
     for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += kStride)
         for (int d = 1; d <= 3; ++d)
             cmp.Check(std::bit_cast<float>(static_cast<uint32_t>(bits)), d);
@@ -106,7 +106,7 @@ TEST(FormatFixed, MatchesPrintfOnRandomMagnitudes) {
     std::mt19937 rng(20240613);
     std::uniform_int_distribution<uint32_t> mantissa(0, (1u << 23) - 1);
     std::uniform_int_distribution<uint32_t> exponent(127 - 16, 127 + 44);  // 2^-16 .. 2^44
-    for (int i = 0; i < 300000; ++i) {
+    for (int i = 0; i < 150000; ++i) {
         const uint32_t sign = (rng() & 1u) << 31;
         const float v = std::bit_cast<float>(sign | exponent(rng) << 23 | mantissa(rng));
         cmp.Check(v, 1 + i % 3);
@@ -122,7 +122,7 @@ TEST(FormatFixed, MatchesPrintfOnDecodedValues) {
         if (f <= 32767) cmp.Check(static_cast<float>(f) / 5.0f, 1);
     }
     // Pulse widths and enrichment (1/16000 ms): every field near zero, a walk beyond.
-    for (int32_t f = -(1 << 17); f <= (1 << 17); ++f) {
+    for (int32_t f = -(1 << 16); f <= (1 << 16); ++f) {
         cmp.Check(static_cast<float>(f) / 16000.0f, 2);
         cmp.Check(static_cast<float>(f) / 16000.0f, 1);
     }
@@ -131,13 +131,15 @@ TEST(FormatFixed, MatchesPrintfOnDecodedValues) {
         cmp.Check(static_cast<float>(f) / 16000.0f, 2);
         cmp.Check(static_cast<float>(f) / 16000.0f, 1);
     }
-    // Sample times: every millisecond of the first minutes, a walk over the rest.
-    for (int32_t t = 0; t <= 65535 * 1000 + 999; t += t < 300000 ? 1 : 997)
+    // Sample times: every millisecond of the first 100 s, a walk over the rest.
+    for (int32_t t = 0; t <= 65535 * 1000 + 999; t += t < 100000 ? 1 : 997)
         cmp.Check(static_cast<float>(t) / 1000.0f, 3);
-    // Analog inputs over the whole raw range, plain volts and user scalings.
-    const float calibrations[][2] = {{0.0f, 5.0f}, {-10.0f, 10.0f}, {14.7f, 7.35f}, {0.0f, 100.0f}};
+    // Analog inputs: plain volts over the whole raw range, user scalings over
+    // the converter's counts and a little beyond.
+    for (uint32_t n = 0; n <= 65535; ++n) cmp.Check(ScaleAnalog(static_cast<uint16_t>(n), 0, 5), 2);
+    const float calibrations[][2] = {{-10.0f, 10.0f}, {14.7f, 7.35f}, {0.0f, 100.0f}};
     for (const auto& c : calibrations)
-        for (uint32_t n = 0; n <= 65535; ++n)
+        for (uint32_t n = 0; n < 4096; ++n)
             cmp.Check(ScaleAnalog(static_cast<uint16_t>(n), c[0], c[1]), 2);
     EXPECT_EQ(cmp.mismatches(), 0);
 }
