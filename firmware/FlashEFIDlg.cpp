@@ -66,8 +66,8 @@ bool CFlashEFIDlg::OnInitDialog() {
     bytesWritten_ = 0;
     page_ = 0;
     aborted_ = false;
-    // The progress range is 16 bits wide.
-    SetRange(ids::kProgress, 0, imageSize_ & 0xFFFF);
+    // The whole image: a 64 KiB image cut to a 16-bit range would show no progress at all.
+    SetRange(ids::kProgress, 0, imageSize_);
     SetPos(ids::kProgress, 0);
     EnableItem(ids::kCancel, true);
     SetTimer(kTimerPage, 1);

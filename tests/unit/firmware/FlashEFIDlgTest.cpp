@@ -79,6 +79,8 @@ TEST_F(FlashThroughPod, FullImageWithOddRecordsLandsExactly) {
     EXPECT_EQ(std::vector<std::string>{kSuccess}, boxes());
     EXPECT_TRUE(ecuHolds(image));
     EXPECT_EQ(256u, pagesWritten().size());
+    EXPECT_EQ(65536, closed(ids::kProgress).rangeMax);  // the bar moves over the whole image
+    EXPECT_EQ(65536, closed(ids::kProgress).pos);
 }
 
 TEST_F(FlashThroughPod, FileDialogStartsInTheRememberedFolder) {
