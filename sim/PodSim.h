@@ -90,7 +90,6 @@ private:
     int replyLatencyMs_ = 1;
     int garbagePerReply_ = 0;
     bool flood_ = false;
-    int64_t nextFloodMs_ = 0;
     int silentAfter_ = -1;
     int unplugAfter_ = -1;
     bool present_ = true;
