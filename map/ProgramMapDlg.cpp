@@ -41,6 +41,7 @@ bool CProgramMapDlg::OnInitDialog() {
         return true;
     }
     retries_ = 0;
+    transferring_ = true;
     SetTimer(kTimerPair, 1);
     return true;
 }

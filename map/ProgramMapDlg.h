@@ -30,6 +30,14 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnTimer(int timerId) override;
+    // Enter and Escape dismiss the dialog after a size error; a transfer under way runs to its
+    // end instead of stopping half-written.
+    void OnOK() override {
+        if (!transferring_) Dialog::OnOK();
+    }
+    void OnCancel() override {
+        if (!transferring_) Dialog::OnCancel();
+    }
 
 private:
     void ShowStatusLines();
@@ -44,6 +52,7 @@ private:
     DeviceLinks links_;
     int32_t offset_ = 0;
     int32_t retries_ = 0;
+    bool transferring_ = false;
 };
 
 }  // namespace dornick

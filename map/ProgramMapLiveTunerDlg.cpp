@@ -40,6 +40,7 @@ bool CProgramMapLiveTunerDlg::OnInitDialog() {
         EndDialog(0);
         return true;
     }
+    transferring_ = true;
     SetTimer(kTimerStatus, 1);
     return true;
 }

@@ -28,6 +28,14 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnTimer(int timerId) override;
+    // Enter and Escape dismiss the dialog after a size error; a transfer under way runs to its
+    // end instead of stopping half-written.
+    void OnOK() override {
+        if (!transferring_) Dialog::OnOK();
+    }
+    void OnCancel() override {
+        if (!transferring_) Dialog::OnCancel();
+    }
 
 private:
     void ShowStatusLines();
@@ -44,6 +52,7 @@ private:
     int32_t offset_ = 0;
     uint16_t check_ = 0xFFFF;
     LiveTunerStatus status_;
+    bool transferring_ = false;
 };
 
 }  // namespace dornick

@@ -150,3 +150,14 @@ TEST_F(MapToLiveTuner, ProgressFollowsTheBytesWritten) {
     EXPECT_EQ((std::vector<std::string>{"", "Writing ECU map filename ..."}),
               ui.textHistory(ids::kTemplateProgramMap, ids::kStatusLine2));
 }
+
+TEST_F(MapToLiveTuner, KeysDoNotStopATransferHalfWay) {
+    CByteArray map = pattern(2048);
+    ui.at(50, [&] {
+        EXPECT_TRUE(ui.pressEscape(ids::kTemplateProgramMap));
+        EXPECT_TRUE(ui.pressEnter(ids::kTemplateProgramMap));
+    });
+    api::WriteMapToLiveTuner(map, "m");
+    EXPECT_EQ(std::vector<std::string>{kSuccess}, boxes());
+    EXPECT_EQ(map, tuner->blockData(tuner->status().mapBlock, map.size()));
+}
