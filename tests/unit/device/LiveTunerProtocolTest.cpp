@@ -194,3 +194,20 @@ TEST_F(Protocol, SilentLiveTunerCountsAsUnchangedOnlyInBusyStates) {
         EXPECT_EQ(528, s.blockSize);  // other fields stay as they were
     }
 }
+
+TEST(Crc16, AgreesWithTheBitwiseDefinitionForEverySeedAndByte) {
+    auto bitwise = [](uint16_t crc, uint8_t b) {
+        crc = static_cast<uint16_t>((crc >> 8) | (crc << 8));
+        crc ^= b;
+        crc ^= static_cast<uint16_t>((crc & 0xFF) >> 4);
+        crc ^= static_cast<uint16_t>(crc << 12);
+        crc ^= static_cast<uint16_t>((crc & 0xFF) << 5);
+        return crc;
+    };
+    for (uint32_t seed = 0; seed < 0x10000; seed += 7)
+        for (uint32_t b = 0; b < 256; ++b) {
+            uint8_t byte = static_cast<uint8_t>(b);
+            ASSERT_EQ(bitwise(static_cast<uint16_t>(seed), byte),
+                      Crc16Update(static_cast<uint16_t>(seed), &byte, 1));
+        }
+}

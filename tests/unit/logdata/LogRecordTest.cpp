@@ -212,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ClearSampleTexts, MasksSelectTheGroups) {
     DecodedSample s;
-    for (auto& t : s.channelText) t = "x";
-    s.sampleTimeText = "x";
+    for (auto& t : s.channelText) t.assign(1, 'x');
+    s.sampleTimeText.assign(1, 'x');
     s.channelValue.fill(3.0f);
     ClearSampleTexts(s, 0x02);
     EXPECT_EQ(s.channelText[14], "x");
