@@ -3,17 +3,18 @@
 #include <algorithm>
 
 #include "device/DeviceLinks.h"
+#include "device/PodProtocol.h"
 #include "platform/Clock.h"
 
 namespace dornick::sim {
 
 namespace {
 
-constexpr uint8_t kMemoryWrite = 0xF8;
-constexpr uint8_t kMemoryRead = 0xF0;
-constexpr uint8_t kInstruction = 0xD8;
-constexpr uint8_t kRelease = 0xE0;
-constexpr uint8_t kProgrammingEntry = 0xE8;
+using pod::kInstruction;
+using pod::kMemoryRead;
+using pod::kMemoryWrite;
+using pod::kProgrammingEntry;
+using pod::kRelease;
 
 class PodHandle final : public HidDevice {
 public:
