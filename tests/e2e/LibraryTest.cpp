@@ -14,6 +14,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTimer>
@@ -87,6 +89,7 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this, limitMs] {
             elapsed_ += 20;
             grabProgressDialog();
+            answerFileDialog();
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<QMessageBox*>(w);
                 if (!box || !box->isVisible() || box->objectName() != "messagebox") continue;
@@ -115,8 +118,31 @@ public:
     std::vector<std::string> texts;
     bool gaveUp = false;
     bool grabbed = false;
+    // The file the "user" picks in the next file dialog.
+    std::string chooseFile;
 
 private:
+    void answerFileDialog() {
+        if (chooseFile.empty()) return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            if (!dlg || !dlg->isVisible() || dlg->objectName() != "filedialog") continue;
+            const QString path = QString::fromStdString(chooseFile);
+            chooseFile.clear();
+            QMetaObject::invokeMethod(
+                dlg,
+                [dlg, path] {
+                    // As a user would: type the path into the name field.
+                    if (auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit"))
+                        edit->setText(path);
+                    else
+                        dlg->selectFile(path);
+                    QMetaObject::invokeMethod(dlg, "accept");
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
     // One picture of the running upload, once some progress shows, for a person to look at.
     void grabProgressDialog() {
         if (grabbed) return;
@@ -249,6 +275,69 @@ TEST(Library, WritesAMapIntoTheSimulatedLiveTunerOfAQtHost) {
     EXPECT_EQ(before, map);
     EXPECT_EQ(&app, QCoreApplication::instance());
     EXPECT_TRUE(answerer.grabbed);
+}
+
+// A scrambled firmware file of `records` data records of 16 zero bytes each (they descramble
+// to the key repeated), with CR LF line ends as Windows tools write them.
+std::string writeFirmwareFile(const std::string& path, int records) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return {};
+    for (int r = 0; r < records; ++r) {
+        const unsigned address = static_cast<unsigned>(r * 16);
+        unsigned sum = 16 + (address >> 8) + (address & 0xFF);
+        std::fprintf(f, ":10%04X00", address);
+        for (int i = 0; i < 16; ++i) std::fprintf(f, "00");
+        std::fprintf(f, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    }
+    std::fprintf(f, ":00000001FF\r\n");
+    std::fclose(f);
+    return path;
+}
+
+// The operations that take a file from the user run through the real file dialog.
+TEST(Library, FlashesFirmwareAndDownloadsLogsThroughTheFileDialogs) {
+    if (inChild()) GTEST_SKIP();
+    setenv("DORNICK_SIMULATOR", "1", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    char dirTemplate[] = "/tmp/dornick-e2e-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dirTemplate));
+    const std::string dir = dirTemplate;
+    setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    int argc = 1;
+    char arg0[] = "host";
+    char* argv[] = {arg0, nullptr};
+    QApplication app(argc, argv);
+    ASSERT_NE(nullptr, library()) << dlerror();
+    auto flash = reinterpret_cast<decltype(&::WriteFlash)>(dlsym(library(), "WriteFlash"));
+    auto download =
+        reinterpret_cast<decltype(&::LiveDownloadLogs)>(dlsym(library(), "LiveDownloadLogs"));
+    ASSERT_NE(nullptr, flash);
+    ASSERT_NE(nullptr, download);
+
+    {
+        BoxAnswerer answerer(&app);
+        answerer.chooseFile = writeFirmwareFile(dir + "/ecu.dud", 20);
+        EXPECT_EQ(1, flash());
+        EXPECT_FALSE(answerer.gaveUp);
+        EXPECT_EQ(std::vector<std::string>{"Successfully programmed ECU"}, answerer.texts);
+    }
+    {
+        BoxAnswerer answerer(&app);
+        answerer.chooseFile = dir + "/logs.ltl";
+        EXPECT_EQ(1, download());
+        EXPECT_FALSE(answerer.gaveUp);
+        EXPECT_EQ(std::vector<std::string>{"Live Tuner log files successfully read."},
+                  answerer.texts);
+        FILE* f = std::fopen((dir + "/logs.ltl").c_str(), "rb");
+        ASSERT_NE(nullptr, f);
+        std::fseek(f, 0, SEEK_END);
+        const long size = std::ftell(f);
+        std::fclose(f);
+        EXPECT_GT(size, 2 + 528);
+        EXPECT_EQ(0, (size - 2) % 528);
+    }
+    std::string cleanup = "rm -rf '" + dir + "'";
+    EXPECT_EQ(0, std::system(cleanup.c_str()));
 }
 
 // A host without Qt: the library makes its own application object for the call and removes
