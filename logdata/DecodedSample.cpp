@@ -1,8 +1,5 @@
 #include "logdata/DecodedSample.h"
 
-#include <cstring>
-
-#include "logdata/FixedFormat.h"
 #include "logdata/RecordCrc.h"
 
 namespace dornick {
@@ -19,36 +16,21 @@ inline int8_t S8(const unsigned char* p) {
 }
 
 // Integer channel: the value is the field, the text prints the field itself.
-void SetInt(DecodedSample& s, int ch, long v) {
+void SetInt(DecodedSample& s, int ch, int32_t v) {
     s.channelValue[ch] = static_cast<float>(v);
-    AssignInteger(s.channelText[ch], v);
+    s.channelText.defer(ch, DeferredText::Integer(v));
 }
 
 // Scaled channel: the quotient is formed in single precision and printed from it.
 void SetScaled(DecodedSample& s, int ch, long field, float divisor, int decimals) {
     const float q = static_cast<float>(field) / divisor;
     s.channelValue[ch] = q;
-    AssignFixed(s.channelText[ch], q, decimals);
+    s.channelText.defer(ch, DeferredText::Fixed(q, decimals));
 }
 
-// "ECU Firmware Version: " then major.minor or major.minor+sub in lower-case hex.
-void SetFirmwareText(std::string& text, uint8_t major, uint8_t minor) {
-    static constexpr char kPrefix[] = "ECU Firmware Version: ";
-    static constexpr char kHex[] = "0123456789abcdef";
-    char buf[sizeof kPrefix + 6];
-    std::memcpy(buf, kPrefix, sizeof kPrefix - 1);
-    char* p = buf + sizeof kPrefix - 1;
-    if (major >= 0x10) *p++ = kHex[major >> 4];
-    *p++ = kHex[major & 0x0F];
-    *p++ = '.';
-    *p++ = kHex[minor >> 4];
-    if ((minor & 0x0F) != 0) *p++ = kHex[minor & 0x0F];
-    text.assign(buf, static_cast<std::size_t>(p - buf));
-}
-
-void SetSampleTimeText(std::string& text, uint16_t seconds, uint16_t milliseconds) {
+DeferredText SampleTime(uint16_t seconds, uint16_t milliseconds) {
     const int32_t t = int32_t{seconds} * 1000 + milliseconds;
-    AssignFixed(text, static_cast<float>(t) / 1000.0f, 3);
+    return DeferredText::Fixed(static_cast<float>(t) / 1000.0f, 3);
 }
 
 }  // namespace
@@ -56,12 +38,12 @@ void SetSampleTimeText(std::string& text, uint16_t seconds, uint16_t millisecond
 // assign(1, '0') rather than = "0": g++ 12 at -O2 warns falsely (-Wrestrict) on the latter.
 void ClearSampleTexts(DecodedSample& sample, unsigned mask) {
     if (mask & kClearBasicTexts) {
-        for (int ch = 1; ch < kFirstFullOnlyChannel; ++ch) sample.channelText[ch].assign(1, '0');
+        for (int ch = 1; ch < kFirstFullOnlyChannel; ++ch) sample.channelText.assign(ch, 1, '0');
         sample.sampleTimeText = "0.000";
     }
     if (mask & kClearFullTexts) {
         for (int ch = kFirstFullOnlyChannel; ch < kChannelCount; ++ch)
-            sample.channelText[ch].assign(1, '0');
+            sample.channelText.assign(ch, 1, '0');
     }
 }
 
@@ -74,13 +56,13 @@ float ScaleAnalog(uint16_t raw, float at0V, float at5V) {
 
 std::string FirmwareVersionText(uint8_t major, uint8_t minor) {
     std::string text;
-    SetFirmwareText(text, major, minor);
+    DeferredText::FirmwareVersion(major, minor).writeTo(text);
     return text;
 }
 
 std::string SampleTimeText(uint16_t seconds, uint16_t milliseconds) {
     std::string text;
-    SetSampleTimeText(text, seconds, milliseconds);
+    SampleTime(seconds, milliseconds).writeTo(text);
     return text;
 }
 
@@ -101,15 +83,9 @@ bool DecodeLogRecord(const unsigned char* data, std::size_t length, int32_t offs
     }
 
     const uint8_t ecuType = r[LogRecord::kEcuType];
-    // Copied into the kept string; the owning form only for a text too long for the buffer.
-    char typeText[128];
-    EcuTypeText(ecuType, typeText, sizeof typeText);
-    const std::size_t typeLength = std::strlen(typeText);
-    if (typeLength + 1 < sizeof typeText)
-        s.ecuTypeText.assign(typeText, typeLength);
-    else
-        s.ecuTypeText = EcuTypeText(ecuType);
-    SetFirmwareText(s.firmwareText, r[LogRecord::kFirmwareMajor], r[LogRecord::kFirmwareMinor]);
+    s.ecuTypeText.defer(DeferredText::EcuType(ecuType));
+    s.firmwareText.defer(
+        DeferredText::FirmwareVersion(r[LogRecord::kFirmwareMajor], r[LogRecord::kFirmwareMinor]));
     s.statusFlags = r[LogRecord::kStatusFlags];
 
     s.channelValue.fill(0.0f);
@@ -142,7 +118,9 @@ bool DecodeLogRecord(const unsigned char* data, std::size_t length, int32_t offs
         SetScaled(s, kChannelPrimePulse, r[LogRecord::kPrimePulse], 10.0f, 1);
         SetInt(s, kChannelStepperValue, r[LogRecord::kStepperValue]);
     } else {
-        ClearSampleTexts(s, kClearFullTexts);
+        // "0" once read, as after ClearSampleTexts; nothing written until then.
+        for (int ch = kFirstFullOnlyChannel; ch < kChannelCount; ++ch)
+            s.channelText.defer(ch, DeferredText::Integer(0));
     }
 
     s.capabilities = LookupEcuCapabilities(ecuType);
@@ -153,11 +131,11 @@ bool DecodeLogRecord(const unsigned char* data, std::size_t length, int32_t offs
     const float a2 = ScaleAnalog(ReadBe16(tail + LogRecord::kAnalog2RawAfterSpan), cal.analog2At0V,
                                  cal.analog2At5V);
     s.channelValue[kChannelAnalog1] = a1;
-    AssignFixed(s.channelText[kChannelAnalog1], a1, 2);
+    s.channelText.defer(kChannelAnalog1, DeferredText::Fixed(a1, 2));
     s.channelValue[kChannelAnalog2] = a2;
-    AssignFixed(s.channelText[kChannelAnalog2], a2, 2);
-    SetSampleTimeText(s.sampleTimeText, ReadBe16(tail + LogRecord::kTimeSecondsAfterSpan),
-                      ReadBe16(tail + LogRecord::kTimeMillisecondsAfterSpan));
+    s.channelText.defer(kChannelAnalog2, DeferredText::Fixed(a2, 2));
+    s.sampleTimeText.defer(SampleTime(ReadBe16(tail + LogRecord::kTimeSecondsAfterSpan),
+                                      ReadBe16(tail + LogRecord::kTimeMillisecondsAfterSpan)));
     return true;
 }
 

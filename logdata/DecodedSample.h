@@ -6,21 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "logdata/ChannelTexts.h"
 #include "logdata/EcuCatalogue.h"
+#include "logdata/LazyText.h"
 #include "logdata/LogRecord.h"
 
 namespace dornick {
 
 // What one successful decode leaves behind; kept by the caller and
-// overwritten field by field on the next successful decode.
+// overwritten field by field on the next successful decode. Its texts are
+// written when first read (see LazyText, ChannelTexts).
 struct DecodedSample {
-    std::array<float, kChannelCount> channelValue{};     // by ChannelIndex
-    std::array<std::string, kChannelCount> channelText;  // 1-24; [0] is unused
-    std::string sampleTimeText;
+    std::array<float, kChannelCount> channelValue{};  // by ChannelIndex
+    ChannelTexts channelText;                         // 1-24; [0] is unused
+    LazyText sampleTimeText;
     uint8_t statusFlags = 0;
     EcuCapabilities capabilities;
-    std::string ecuTypeText;
-    std::string firmwareText;
+    LazyText ecuTypeText;
+    LazyText firmwareText;
 };
 
 // The user's analog scaling: the reading shown for 0 V and for 5 V, per input.
