@@ -1,7 +1,11 @@
 // Log file reading, parsing and decoding on a ~4 MiB log written by the engine model.
-// BM_ReadFile is the floor; BM_ParseAndDecodeAll the whole job; BM_DecodeAll,
-// BM_DecodeValuesOnly and BM_CrcOnly split the decode into its texts, its numbers
-// and its record check; BM_FormatFixedText and BM_SnprintfText compare one text.
+// BM_ReadFile is the floor. BM_ParseAndDecodeAll reads, parses and decodes every record
+// (record check and values; texts left unwritten, as when a log is charted);
+// BM_ParseDecodeAndReadTexts also reads every text, as an export to CSV does.
+// BM_DecodeAll and BM_DecodeAndReadTexts are the same without reading and parsing;
+// BM_DecodeValuesOnly and BM_CrcOnly split the decode into its numbers and its record
+// check, BM_CrcByteWise is that check one byte per step; BM_FormatFixedText and
+// BM_SnprintfText compare one text.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -117,6 +121,41 @@ void BM_ParseAndDecodeAll(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAndDecodeAll)->Unit(benchmark::kMillisecond);
 
+// Every text a row of an export holds: the channels and the sample time.
+std::size_t ReadTexts(const DecodedSample& sample) {
+    std::size_t n = sample.sampleTimeText.size();
+    for (int ch = 1; ch < kChannelCount; ++ch) n += sample.channelText[ch].size();
+    return n;
+}
+
+void BM_ParseDecodeAndReadTexts(benchmark::State& state) {
+    const SampleLog& s = Sample();
+    std::vector<unsigned char> data;
+    LogDirectory dir;
+    DecodedSample sample;
+    const AnalogCalibration cal;
+    std::size_t decoded = 0, chars = 0;
+    for (auto _ : state) {
+        if (ParseLogFile(s.path, data, dir) != 1) state.SkipWithError("file rejected");
+        for (uint32_t log = 0; log < dir.logCount; ++log) {
+            const int n = dir.entries[log].recordCount;
+            for (int r = 0; r < n; ++r) {
+                uint8_t type = 0;
+                if (!DecodeLogRecord(data, RecordOffset(dir, static_cast<int>(log), r), cal, sample,
+                                     type))
+                    continue;
+                ++decoded;
+                chars += ReadTexts(sample);
+            }
+        }
+    }
+    benchmark::DoNotOptimize(chars);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileSize));
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(decoded), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ParseDecodeAndReadTexts)->Unit(benchmark::kMillisecond);
+
 // The parsed file, for the variants that leave reading and parsing out.
 struct ParsedLog {
     std::vector<unsigned char> data;
@@ -142,7 +181,7 @@ void SetRecordCounters(benchmark::State& state, std::size_t perIteration) {
         static_cast<double>(state.iterations() * perIteration), benchmark::Counter::kIsRate);
 }
 
-// The whole decode of every record, texts included, without reading or parsing.
+// The decode of every record without reading or parsing; texts left unwritten.
 void BM_DecodeAll(benchmark::State& state) {
     const ParsedLog& p = Parsed();
     DecodedSample sample;
@@ -156,6 +195,22 @@ void BM_DecodeAll(benchmark::State& state) {
     SetRecordCounters(state, p.offsets.size());
 }
 BENCHMARK(BM_DecodeAll)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeAndReadTexts(benchmark::State& state) {
+    const ParsedLog& p = Parsed();
+    DecodedSample sample;
+    const AnalogCalibration cal;
+    std::size_t chars = 0;
+    for (auto _ : state) {
+        for (int32_t at : p.offsets) {
+            uint8_t type = 0;
+            if (DecodeLogRecord(p.data, at, cal, sample, type)) chars += ReadTexts(sample);
+        }
+    }
+    benchmark::DoNotOptimize(chars);
+    SetRecordCounters(state, p.offsets.size());
+}
+BENCHMARK(BM_DecodeAndReadTexts)->Unit(benchmark::kMillisecond);
 
 // The decode without any text: the same checks and the same numbers, as a
 // yardstick for what the texts cost on top.
@@ -220,6 +275,48 @@ void BM_CrcOnly(benchmark::State& state) {
     SetRecordCounters(state, p.offsets.size());
 }
 BENCHMARK(BM_CrcOnly)->Unit(benchmark::kMillisecond);
+
+// The same check through the single-table step, one byte at a time, as a yardstick.
+constexpr std::array<uint16_t, 256> ByteTable() {
+    std::array<uint16_t, 256> t{};
+    for (unsigned i = 0; i < 256; ++i) {
+        uint16_t c = static_cast<uint16_t>(i << 8);
+        for (int b = 0; b < 8; ++b)
+            c = static_cast<uint16_t>((c & 0x8000) ? (c << 1) ^ 0x1021 : c << 1);
+        t[i] = c;
+    }
+    return t;
+}
+
+uint16_t RecordCrcByteWise(const uint8_t* rec, std::size_t span) {
+    static constexpr std::array<uint16_t, 256> kTable = ByteTable();
+    uint16_t c = 0xFFFF;
+    for (std::size_t i = 0; i < span; ++i) {
+        const uint8_t b = (i == 1 || i == 2) ? 0 : rec[i];
+        c = static_cast<uint16_t>((c << 8) ^ kTable[((c >> 8) ^ b) & 0xFF]);
+    }
+    return c;
+}
+
+void BM_CrcByteWise(benchmark::State& state) {
+    const ParsedLog& p = Parsed();
+    for (const int32_t at : p.offsets) {
+        const unsigned char* r = p.data.data() + at;
+        const std::size_t span = LogRecord::SpanOf(r[0]);
+        if (span != 0 && RecordCrcByteWise(r, span) != RecordCrc(r, span)) {
+            state.SkipWithError("byte-wise CRC disagrees");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        for (int32_t at : p.offsets) {
+            const unsigned char* r = p.data.data() + at;
+            benchmark::DoNotOptimize(RecordCrcByteWise(r, LogRecord::SpanOf(r[0])));
+        }
+    }
+    SetRecordCounters(state, p.offsets.size());
+}
+BENCHMARK(BM_CrcByteWise)->Unit(benchmark::kMillisecond);
 
 // One text per iteration, from decoded values: the fast writer against snprintf.
 std::vector<float> TextValues() {

@@ -44,9 +44,9 @@ struct DeferredText {
 };
 
 // One text that a decode may leave unwritten, in the form it was decoded from;
-// it is written the first time it is read. Most decoded samples are never shown, so most texts are never
-// written. Reading may write the cache: one sample must not be read from two
-// threads at once.
+// it is written the first time it is read. Most decoded samples are never
+// shown, so most texts are never written. Reading may write the cache: one
+// sample must not be read from two threads at once.
 class LazyText {
 public:
     LazyText() = default;
