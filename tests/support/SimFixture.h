@@ -6,6 +6,7 @@
 
 #include "platform/ui/headless/HeadlessUi.h"
 #include "sim/LiveTunerSim.h"
+#include "support/Prompts.h"
 
 namespace dornick::test {
 
@@ -23,14 +24,7 @@ struct LiveTunerWorld {
     }
     ~LiveTunerWorld() { setDeviceBus(previousBus); }
 
-    // The message boxes shown, as "title|text|flags".
-    std::vector<std::string> boxes() const {
-        std::vector<std::string> out;
-        for (const ui::PromptRecord& p : ui.prompts())
-            if (p.kind == ui::PromptRecord::Message)
-                out.push_back(p.title + "|" + p.text + "|" + std::to_string(p.flags));
-        return out;
-    }
+    std::vector<std::string> boxes() const { return MessageBoxes(ui); }
 };
 
 struct LiveTunerFixture : ::testing::Test, LiveTunerWorld {

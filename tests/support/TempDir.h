@@ -32,7 +32,17 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& path() const { return path_; }
+    const std::string& root() const { return path_; }
+    // The library's own folder of remembered folders and settings.
+    std::string store() const { return path_ + "/data/Quorvane"; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // Writes `content` into a file below the folder (making its folders) and returns its path.
+    std::string file(const std::string& name, const std::string& content) const {
+        const std::string p = file(name);
+        std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+        return p;
+    }
 
     static std::vector<unsigned char> read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
