@@ -13,11 +13,7 @@ namespace {
 
 using testing::Bytes;
 using testing::MakeRecord;
-
-Bytes Padded(Bytes r) {
-    r.resize(55, 0xFF);
-    return r;
-}
+using testing::Padded;
 
 // Every field non-zero, so that anything left over from it would show.
 Bytes RecordA() {

@@ -12,12 +12,7 @@ namespace {
 
 using testing::Bytes;
 using testing::MakeRecord;
-
-// Records are decoded from a buffer of at least 55 bytes, as in a log page.
-Bytes Padded(Bytes r) {
-    r.resize(55, 0xFF);
-    return r;
-}
+using testing::Padded;
 
 bool Decode(const Bytes& data, DecodedSample& s, uint8_t& type, int32_t offset = 0,
             AnalogCalibration cal = {}) {

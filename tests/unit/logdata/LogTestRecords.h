@@ -32,6 +32,12 @@ inline Bytes MakeRecord(bool full, std::initializer_list<Patch> patches = {}) {
 }
 
 // A record with its time stamp (seconds, milliseconds) after the span.
+// Records are decoded from a buffer of at least 55 bytes, as in a log page.
+inline Bytes Padded(Bytes r) {
+    r.resize(55, 0xFF);
+    return r;
+}
+
 inline Bytes MakeTimedRecord(bool full, uint16_t seconds, uint16_t ms) {
     const std::size_t s = full ? 47 : 26;
     return MakeRecord(
