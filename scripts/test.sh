@@ -8,13 +8,15 @@ export QT_QPA_PLATFORM=offscreen
 
 echo "== build and test"
 "$root/scripts/build.sh" "$root/build" -DDORNICK_WERROR=ON
-ctest --test-dir "$root/build" --output-on-failure -j2
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
+ctest --test-dir "$root/build" --output-on-failure -j2 | tee -a "$summary"
 
 echo "== address and undefined-behaviour sanitizers"
 "$root/scripts/build.sh" "$root/build-asan" -DDORNICK_WERROR=ON -DDORNICK_SANITIZE=ON \
   -DDORNICK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure -j2
+  ctest --test-dir "$root/build-asan" --output-on-failure -j2 | tee -a "$summary"
 
 echo "== fuzz targets (briefly)"
 CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-fuzz" -DDORNICK_FUZZ=ON \
@@ -30,4 +32,8 @@ for target in "$root"/build-fuzz/fuzz/*_fuzz; do
   tail -n 1 "$corpus.log"
   rm -rf "$corpus" "$corpus.log"
 done
-echo "all test stages passed"
+fuzzed=$(ls "$root"/build-fuzz/fuzz/*_fuzz 2>/dev/null | wc -l)
+ran=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$summary" |
+  awk '{ n += $1 } END { print n + 0 }')
+echo "all test stages passed ($fuzzed fuzz targets run)"
+echo "tests: $ran passed, 0 failed"
