@@ -25,7 +25,8 @@ int Dialog::DoModal() {
     running_ = true;
     int result = window_->runModal();
     running_ = false;
-    // Keep the final control state readable after the window is gone.
+    // Back to the plain control model; the closed window's state went with it (the headless
+    // backend keeps a copy for tests).
     window_ = std::move(detached);
     return result;
 }
