@@ -4,11 +4,11 @@
 #include <string>
 
 #include "device/LiveTunerBlocks.h"
-#include "platform/ui/Dialog.h"
+#include "transfer/TransferDlg.h"
 
 namespace dornick {
 
-class CLiveDownloadLogsDlg : public ui::Dialog {
+class CLiveDownloadLogsDlg : public CTransferDlg {
 public:
     explicit CLiveDownloadLogsDlg(ui::Dialog* parent = nullptr);
 
@@ -18,17 +18,12 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    void OnTimer(int timerId) override;
-    void OnCommand(int controlId) override;
-    // The dialog has no close box; Escape asks like Cancel does once the download runs.
-    void OnCancel() override;
+    void OnStep(int timerId) override;
+    void OnAbort() override;
 
 private:
     void StatusStep();
     void BlockStep();
-    void FinishStep();
-    void AskAbort();
-    void Fail(const char* text, const char* title, unsigned flags);
 
     DeviceLinks links_;
     int32_t offset_ = 0;
@@ -38,7 +33,6 @@ private:
     uint16_t check_ = 0xFFFF;
     LiveTunerStatus status_;
     ByteArray block_;
-    bool running_ = false;
 };
 
 }  // namespace dornick

@@ -13,12 +13,8 @@ namespace {
 constexpr const char* kWrittenText = "Map file successfully written to pod";
 }
 
-CProgramMapDlg::CProgramMapDlg(ui::Dialog* parent) : Dialog(ids::kTemplateProgramMap, parent) {}
-
-void CProgramMapDlg::ShowStatusLines() {
-    SetItemText(ids::kStatusLine1, line1_);
-    SetItemText(ids::kStatusLine2, line2_);
-}
+CProgramMapDlg::CProgramMapDlg(ui::Dialog* parent)
+    : CTransferDlg(ids::kTemplateProgramMap, parent) {}
 
 bool CProgramMapDlg::OnInitDialog() {
     const size_t n = map_.size();
@@ -31,29 +27,26 @@ bool CProgramMapDlg::OnInitDialog() {
         MessageBox("No data to write to pod, aborting...", "Error", MB_ICONERROR);
         return true;
     }
-    SetRange(ids::kProgress, 0, static_cast<int>(n));
-    SetPos(ids::kProgress, 0);
+    SetProgressRange(static_cast<int>(n));
+    SetProgress(0);
     offset_ = 0;
     ShowStatusLines();
     if (!OpenPod(links_)) {
-        MessageBox("USB Interface Not Connected.", "Unable to Connect ...", MB_ICONERROR);
-        EndDialog(0);
+        Fail("USB Interface Not Connected.", "Unable to Connect ...", MB_ICONERROR);
         return true;
     }
     retries_ = 0;
-    transferring_ = true;
-    SetTimer(kTimerPair, 1);
+    BeginTransfer();
+    StartStep(kTimerPair, 1);
     return true;
 }
 
-void CProgramMapDlg::OnTimer(int timerId) {
+void CProgramMapDlg::OnStep(int timerId) {
     if (timerId == kTimerPair) PairStep();
 }
 
 void CProgramMapDlg::PairStep() {
-    KillTimer(kTimerPair);
-    line1_ = "Writing map to the pod ...";
-    ShowStatusLines();
+    SetLine1("Writing map to the pod ...");
     const int32_t size = static_cast<int32_t>(map_.size());
     const int32_t n = std::min(size - offset_, 2);
     const ByteArray pair(map_.begin() + offset_, map_.begin() + offset_ + n);
@@ -72,26 +65,23 @@ void CProgramMapDlg::PairStep() {
     }
     offset_ += n;
     retries_ = 0;
-    SetPos(ids::kProgress, offset_);
+    SetProgress(offset_);
     if (offset_ >= size) {
-        line1_ = kWrittenText;
-        ShowStatusLines();
-        MessageBox(kWrittenText, "Success", MB_ICONINFORMATION);
-        EndDialog(IDOK);
+        SetLine1(kWrittenText);
+        Succeed(kWrittenText);
         return;
     }
-    SetTimer(kTimerPair, 1);
+    StartStep(kTimerPair, 1);
     ShowStatusLines();
 }
 
 void CProgramMapDlg::Retry() {
     ShowStatusLines();
     if (++retries_ >= kRetryLimit) {
-        MessageBox("Retry count exceeded, aborting transfer.", "Write error", MB_ICONERROR);
-        EndDialog(0);
+        Fail("Retry count exceeded, aborting transfer.", "Write error", MB_ICONERROR);
         return;
     }
-    SetTimer(kTimerPair, kRetryPeriodMs);
+    StartStep(kTimerPair, kRetryPeriodMs);
 }
 
 }  // namespace dornick

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "device/PodProtocol.h"
-#include "platform/ui/Dialog.h"
+#include "transfer/TransferDlg.h"
 
 namespace dornick {
 
 // The pod's map memory.
 inline constexpr size_t kPodMapCapacity = 2048;
 
-class CProgramMapDlg : public ui::Dialog {
+class CProgramMapDlg : public CTransferDlg {
 public:
     explicit CProgramMapDlg(ui::Dialog* parent = nullptr);
 
@@ -29,30 +29,18 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    void OnTimer(int timerId) override;
-    // Enter and Escape dismiss the dialog after a size error; a transfer under way runs to its
-    // end instead of stopping half-written.
-    void OnOK() override {
-        if (!transferring_) Dialog::OnOK();
-    }
-    void OnCancel() override {
-        if (!transferring_) Dialog::OnCancel();
-    }
+    void OnStep(int timerId) override;
 
 private:
-    void ShowStatusLines();
     void PairStep();
     void Retry();
 
-    std::string line1_;
-    std::string line2_;
     // Kept as the host gave it; the pod has no room for a name.
     std::string mapName_;
     ByteArray map_;
     DeviceLinks links_;
     int32_t offset_ = 0;
     int32_t retries_ = 0;
-    bool transferring_ = false;
 };
 
 }  // namespace dornick

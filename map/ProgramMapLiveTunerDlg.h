@@ -4,13 +4,13 @@
 #include <string>
 
 #include "device/LiveTunerBlocks.h"
-#include "platform/ui/Dialog.h"
+#include "transfer/TransferDlg.h"
 
 namespace dornick {
 
 inline constexpr size_t kMaxMapSize = 2048;
 
-class CProgramMapLiveTunerDlg : public ui::Dialog {
+class CProgramMapLiveTunerDlg : public CTransferDlg {
 public:
     explicit CProgramMapLiveTunerDlg(ui::Dialog* parent = nullptr);
 
@@ -27,32 +27,19 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    void OnTimer(int timerId) override;
-    // Enter and Escape dismiss the dialog after a size error; a transfer under way runs to its
-    // end instead of stopping half-written.
-    void OnOK() override {
-        if (!transferring_) Dialog::OnOK();
-    }
-    void OnCancel() override {
-        if (!transferring_) Dialog::OnCancel();
-    }
+    void OnStep(int timerId) override;
 
 private:
-    void ShowStatusLines();
-    void Fail(const char* text);
     void StatusStep();
     void DataStep();
     void NameStep();
 
-    std::string line1_;
-    std::string line2_;
     std::string mapName_;
     ByteArray map_;
     DeviceLinks links_;
     int32_t offset_ = 0;
     uint16_t check_ = 0xFFFF;
     LiveTunerStatus status_;
-    bool transferring_ = false;
 };
 
 }  // namespace dornick

@@ -1,5 +1,7 @@
 #include "platform/ui/Dialog.h"
 
+#include <utility>
+
 #include "platform/ui/UiBackend.h"
 #include "resources/DialogTemplate.h"
 
@@ -23,16 +25,29 @@ int Dialog::DoModal() {
         return -1;
     }
     running_ = true;
+    failure_ = nullptr;
     int result = window_->runModal();
     running_ = false;
     // Back to the plain control model; the closed window's state went with it (the headless
     // backend keeps a copy for tests).
     window_ = std::move(detached);
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     return result;
+}
+
+void Dialog::Failed(std::exception_ptr failure) {
+    failure_ = failure;
+    // Outside a modal run there is no loop to leave: the caller sees the exception at once.
+    if (!running_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    window_->endDialog(-1);
 }
 
 int Dialog::MessageBox(const std::string& text, const std::string& title, unsigned flags) {
     return uiBackend().messageBox(running_ ? window_.get() : nullptr, text, title, flags);
+}
+
+void Dialog::DismissPrompts() {
+    if (running_) uiBackend().dismissPrompts(window_.get());
 }
 
 std::optional<std::string> Dialog::FileDialog(const FileDialogRequest& request) {

@@ -3,6 +3,7 @@
 // control, timer and prompt operations the handlers use. The window behind it comes from the
 // current user-interface backend while the dialog runs modally; before and after that (and for
 // dialogs that are never shown) the controls live in a plain model.
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,23 +24,47 @@ public:
     int DoModal();
     int templateId() const { return templateId_; }
 
-    // Entry points for the backends.
-    void handleInit() { OnInitDialog(); }
-    void handleTimer(int timerId) { OnTimer(timerId); }
-    void handleCommand(int controlId) { OnCommand(controlId); }
-    void handleOk() { OnOK(); }
-    void handleCancel() { OnCancel(); }
-    void handleSelChange(int controlId) { OnSelChange(controlId); }
-    void handleEditChange(int controlId) { OnEditChange(controlId); }
-    void handleKillFocus(int controlId) { OnKillFocus(controlId); }
-    void handleScroll(int controlId, int code, int thumbPos) { OnScroll(controlId, code, thumbPos); }
-    void handleActivate() { OnActivate(); }
+    // Entry points for the backends. Each runs its handler inside the guard: an exception ends
+    // the dialog and is thrown again from DoModal, once the backend's loop has unwound, so that
+    // it never crosses the toolkit's own frames. After that no handler of the dialog runs.
+    void handleInit() {
+        Guarded([&] { OnInitDialog(); });
+    }
+    void handleTimer(int timerId) {
+        Guarded([&] { OnTimer(timerId); });
+    }
+    void handleCommand(int controlId) {
+        Guarded([&] { OnCommand(controlId); });
+    }
+    void handleOk() {
+        Guarded([&] { OnOK(); });
+    }
+    void handleCancel() {
+        Guarded([&] { OnCancel(); });
+    }
+    void handleSelChange(int controlId) {
+        Guarded([&] { OnSelChange(controlId); });
+    }
+    void handleEditChange(int controlId) {
+        Guarded([&] { OnEditChange(controlId); });
+    }
+    void handleKillFocus(int controlId) {
+        Guarded([&] { OnKillFocus(controlId); });
+    }
+    void handleScroll(int controlId, int code, int thumbPos) {
+        Guarded([&] { OnScroll(controlId, code, thumbPos); });
+    }
+    void handleActivate() {
+        Guarded([&] { OnActivate(); });
+    }
 
     DialogWindow& window() { return *window_; }
 
     // Prompts owned by this dialog (timers keep firing while they are open).
     int MessageBox(const std::string& text, const std::string& title, unsigned flags);
     std::optional<std::string> FileDialog(const FileDialogRequest& request);
+    // Closes the message boxes this dialog has open (a question counts as answered No).
+    void DismissPrompts();
 
 protected:
     virtual bool OnInitDialog() { return true; }
@@ -72,10 +97,22 @@ protected:
     Dialog* parent() const { return parent_; }
 
 private:
+    template <class Handler>
+    void Guarded(Handler&& handler) {
+        if (failure_) return;
+        try {
+            handler();
+        } catch (...) {
+            Failed(std::current_exception());
+        }
+    }
+    void Failed(std::exception_ptr failure);
+
     int templateId_;
     Dialog* parent_;
     std::unique_ptr<DialogWindow> window_;
     bool running_ = false;
+    std::exception_ptr failure_;
 };
 
 }  // namespace dornick::ui

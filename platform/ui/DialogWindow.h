@@ -67,7 +67,10 @@ public:
 
     void setTimer(int, unsigned) override {}
     void killTimer(int) override {}
-    void endDialog(int result) override { ended_ = true; result_ = result; }
+    void endDialog(int result) override {
+        ended_ = true;
+        result_ = result;
+    }
     bool ended() const override { return ended_; }
     int runModal() override { return result_; }
 

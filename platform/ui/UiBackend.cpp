@@ -1,9 +1,12 @@
 #include "platform/ui/UiBackend.h"
 
+#include <utility>
+
 namespace dornick::ui {
 
 namespace {
 UiBackend* g_backend = nullptr;
+std::string g_titleNotice;
 
 // Without a backend no window can be made: dialogs fail to run and prompts answer No.
 class NoUi final : public UiBackend {
@@ -34,8 +37,20 @@ UiBackend* setUiBackend(UiBackend* backend) {
     return previous;
 }
 
+void setTitleNotice(std::string notice) {
+    g_titleNotice = std::move(notice);
+}
+const std::string& titleNotice() {
+    return g_titleNotice;
+}
+std::string windowTitle(const DialogTemplate& tpl) {
+    return tpl.title + g_titleNotice;
+}
+
 #ifndef DORNICK_HAVE_QT
-UiBackend* qtUiBackend() { return nullptr; }
+UiBackend* qtUiBackend() {
+    return nullptr;
+}
 #endif
 
 }  // namespace dornick::ui

@@ -18,11 +18,14 @@ public:
     virtual std::unique_ptr<DialogWindow> createWindow(Dialog& owner, const DialogTemplate& tpl,
                                                        DialogWindow* parent) = 0;
     // A modal message box; returns IDOK, IDYES or IDNO. Timers keep firing while it is open.
-    virtual int messageBox(DialogWindow* parent, const std::string& text,
-                           const std::string& title, unsigned flags) = 0;
+    virtual int messageBox(DialogWindow* parent, const std::string& text, const std::string& title,
+                           unsigned flags) = 0;
     // A modal file dialog; the chosen path, or nothing when the user cancelled.
     virtual std::optional<std::string> fileDialog(DialogWindow* parent,
                                                   const FileDialogRequest& request) = 0;
+    // Closes the message boxes `parent` has open, as if answered No (OK for a plain box); the
+    // calls that opened them return that answer once control goes back to them.
+    virtual void dismissPrompts(DialogWindow* /*parent*/) {}
 
     // Around every entry point: make the toolkit ready, and leave it as the host had it.
     virtual void beginCall() {}
@@ -47,5 +50,12 @@ UiBackend* setUiBackend(UiBackend* backend);
 
 // The Qt backend, when it is built in (nullptr otherwise).
 UiBackend* qtUiBackend();
+
+// Added to the title of every dialog window (empty: nothing), so that a user always sees when
+// the devices behind a dialog are simulated.
+void setTitleNotice(std::string notice);
+const std::string& titleNotice();
+// A dialog's window title: its template's title and the notice.
+std::string windowTitle(const DialogTemplate& tpl);
 
 }  // namespace dornick::ui

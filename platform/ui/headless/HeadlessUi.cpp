@@ -19,7 +19,9 @@ HeadlessUi::~HeadlessUi() {
     setClock(previousClock_);
 }
 
-void HeadlessUi::answerNext(int answer, int64_t delayMs) { answers_.push_back({answer, delayMs}); }
+void HeadlessUi::answerNext(int answer, int64_t delayMs) {
+    answers_.push_back({answer, delayMs});
+}
 
 void HeadlessUi::answerFile(std::optional<std::string> path, int64_t delayMs) {
     fileAnswers_.push_back({std::move(path), delayMs});
@@ -71,7 +73,9 @@ std::unique_ptr<DialogWindow> HeadlessUi::createWindow(Dialog& owner, const Dial
     return std::make_unique<HeadlessWindow>(*this, owner, tpl);
 }
 
-void HeadlessUi::windowOpened(HeadlessWindow* w) { open_.push_back(w); }
+void HeadlessUi::windowOpened(HeadlessWindow* w) {
+    open_.push_back(w);
+}
 
 void HeadlessUi::windowClosed(HeadlessWindow* w) {
     closed_[w->templateId()] = w->model();
@@ -87,7 +91,7 @@ void HeadlessUi::textChanged(int templateId, int controlId, const std::string& t
     if (history.empty() || history.back() != text) history.push_back(text);
 }
 
-int HeadlessUi::messageBox(DialogWindow*, const std::string& text, const std::string& title,
+int HeadlessUi::messageBox(DialogWindow* parent, const std::string& text, const std::string& title,
                            unsigned flags) {
     PromptRecord r;
     r.kind = PromptRecord::Message;
@@ -102,10 +106,23 @@ int HeadlessUi::messageBox(DialogWindow*, const std::string& text, const std::st
         answers_.pop_front();
     }
     r.answer = a.answer;
-    size_t index = prompts_.size();
+    OpenPrompt open{parent, prompts_.size(), false};
     prompts_.push_back(r);
-    waitVirtual(a.delayMs);
-    return prompts_[index].answer;
+    openPrompts_.push_back(&open);
+    waitVirtual(a.delayMs, &open.dismissed);
+    openPrompts_.erase(std::find(openPrompts_.begin(), openPrompts_.end(), &open));
+    PromptRecord& shown = prompts_[open.index];
+    shown.closedMs = clock_.nowMs();
+    if (open.dismissed) {
+        shown.dismissed = true;
+        shown.answer = question ? IDNO : IDOK;
+    }
+    return shown.answer;
+}
+
+void HeadlessUi::dismissPrompts(DialogWindow* parent) {
+    for (OpenPrompt* p : openPrompts_)
+        if (p->parent == parent) p->dismissed = true;
 }
 
 std::optional<std::string> HeadlessUi::fileDialog(DialogWindow*, const FileDialogRequest& req) {
@@ -126,12 +143,13 @@ std::optional<std::string> HeadlessUi::fileDialog(DialogWindow*, const FileDialo
 }
 
 // While a prompt is open the user takes their time; timers go on firing meanwhile.
-void HeadlessUi::waitVirtual(int64_t delayMs) {
+void HeadlessUi::waitVirtual(int64_t delayMs, const bool* dismissed) {
     if (delayMs <= 0) return;
     int64_t until = clock_.nowMs() + delayMs;
-    while (runOne(until)) {
+    auto closed = [dismissed] { return dismissed && *dismissed; };
+    while (!closed() && runOne(until)) {
     }
-    clock_.advanceTo(until);
+    if (!closed()) clock_.advanceTo(until);
 }
 
 // Fires the earliest event due at or before `limitMs`; false when there is none.
@@ -185,11 +203,13 @@ bool HeadlessUi::runUntil(const std::function<bool()>& done) {
 }
 
 HeadlessWindow::HeadlessWindow(HeadlessUi& ui, Dialog& owner, const DialogTemplate& tpl)
-    : ModelWindow(&tpl), ui_(ui), owner_(owner), templateId_(tpl.id) {
+    : ModelWindow(&tpl), ui_(ui), owner_(owner), templateId_(tpl.id), title_(windowTitle(tpl)) {
     ui_.windowOpened(this);
 }
 
-HeadlessWindow::~HeadlessWindow() { ui_.windowClosed(this); }
+HeadlessWindow::~HeadlessWindow() {
+    ui_.windowClosed(this);
+}
 
 void HeadlessWindow::setText(int id, const std::string& text) {
     ModelWindow::setText(id, text);
@@ -201,7 +221,9 @@ void HeadlessWindow::setTimer(int timerId, unsigned periodMs) {
     ui_.timerStarted(this, timerId, periodMs);
 }
 
-void HeadlessWindow::killTimer(int timerId) { timers_.erase(timerId); }
+void HeadlessWindow::killTimer(int timerId) {
+    timers_.erase(timerId);
+}
 
 unsigned HeadlessWindow::timerPeriod(int timerId) const {
     auto it = timers_.find(timerId);

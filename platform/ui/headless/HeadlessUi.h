@@ -25,6 +25,10 @@ struct PromptRecord {
     FileDialogRequest file;
     int64_t atMs = 0;
     int answer = 0;
+    // The dialog closed the box before the scripted answer came (it then answered No or OK).
+    bool dismissed = false;
+    // When the box closed.
+    int64_t closedMs = 0;
 };
 
 struct TimerStart {
@@ -75,6 +79,7 @@ public:
                    unsigned flags) override;
     std::optional<std::string> fileDialog(DialogWindow* parent,
                                           const FileDialogRequest& request) override;
+    void dismissPrompts(DialogWindow* parent) override;
 
     // Used by the windows.
     void windowOpened(HeadlessWindow* w);
@@ -102,7 +107,8 @@ private:
         uint64_t seq;
         std::function<void()> run;
     };
-    void waitVirtual(int64_t delayMs);
+    // Lets virtual time pass while a prompt is open; stops early when `dismissed` turns true.
+    void waitVirtual(int64_t delayMs, const bool* dismissed = nullptr);
     bool runOne(int64_t limitMs);
 
     VirtualClock& clock_;
@@ -114,6 +120,12 @@ private:
     std::vector<HeadlessWindow*> open_;
     std::map<int, ControlModel> closed_;
     std::vector<PromptRecord> prompts_;
+    struct OpenPrompt {
+        DialogWindow* parent;
+        size_t index;
+        bool dismissed;
+    };
+    std::vector<OpenPrompt*> openPrompts_;
     std::vector<TimerStart> timerStarts_;
     std::map<std::pair<int, int>, std::vector<std::string>> texts_;
     std::vector<int> dialogsRun_;
@@ -132,6 +144,8 @@ public:
 
     Dialog& owner() { return owner_; }
     int templateId() const { return templateId_; }
+    // The title the window shows.
+    const std::string& title() const { return title_; }
     // The earliest due timer: (due time, timer id); false when none runs.
     bool nextTimer(int64_t& dueMs, int& timerId, uint64_t& seq) const;
     void fireTimer(int timerId);
@@ -147,6 +161,7 @@ private:
     HeadlessUi& ui_;
     Dialog& owner_;
     int templateId_;
+    std::string title_;
     std::map<int, Timer> timers_;
 };
 

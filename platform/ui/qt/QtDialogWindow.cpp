@@ -19,15 +19,12 @@
 #include <cmath>
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/UiBackend.h"
 #include "platform/ui/qt/QtControls.h"
 
 namespace dornick::ui {
 
 namespace {
-
-// Windows never runs a window timer faster than every 10 ms; the dialogs' 1 ms steps rely on
-// that pace, not on 1 ms.
-constexpr int kMinTimerMs = 10;
 
 // The templates ask for an 8-point font; the family is the desktop's.
 QFont dialogFont() {
@@ -154,7 +151,7 @@ QtDialogWindow::QtDialogWindow(Dialog& owner, const DialogTemplate& tpl, QWidget
     QDialog* d = dialog_.get();
     d->setFont(dialogFont());
     d->setObjectName(QString::number(tpl.id));
-    d->setWindowTitle(toQt(tpl.title));
+    d->setWindowTitle(toQt(windowTitle(tpl)));
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (tpl.style & CloseBox) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (tpl.style & Resizable) flags |= Qt::WindowMinMaxButtonsHint;
@@ -532,12 +529,15 @@ void QtDialogWindow::setTimer(int timerId, unsigned periodMs) {
     std::unique_ptr<QTimer>& t = timers_[timerId];
     if (!t) {
         t = std::make_unique<QTimer>();
+        // A 1 ms step means the next step as soon as the device allows; a coarse timer would
+        // stretch it to the toolkit's slack (5 % of the period, at least a few milliseconds).
+        t->setTimerType(Qt::PreciseTimer);
         QObject::connect(t.get(), &QTimer::timeout, dialog_.get(), [this, timerId] {
             if (!ended_) owner_.handleTimer(timerId);
         });
     }
     // Setting a running timer again starts its period afresh.
-    t->start(std::max<int>(kMinTimerMs, int(std::min<unsigned>(periodMs, 0x7FFFFFFF))));
+    t->start(int(std::min<unsigned>(periodMs, 0x7FFFFFFF)));
 }
 
 void QtDialogWindow::killTimer(int timerId) {

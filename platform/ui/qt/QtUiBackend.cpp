@@ -131,6 +131,15 @@ int QtUiBackend::messageBox(DialogWindow* parent, const std::string& text, const
     return IDOK;
 }
 
+void QtUiBackend::dismissPrompts(DialogWindow* parent) {
+    QtDialogWindow* w = QtDialogWindow::from(parent);
+    if (!w) return;
+    // done() hides the box at once; its loop returns when control gets back to it.
+    for (QMessageBox* box :
+         w->dialog()->findChildren<QMessageBox*>(QString(), Qt::FindDirectChildrenOnly))
+        if (box->isVisible()) box->done(QMessageBox::No);
+}
+
 std::optional<std::string> QtUiBackend::fileDialog(DialogWindow* parent,
                                                    const FileDialogRequest& request) {
     if (!widgetsAvailable()) {

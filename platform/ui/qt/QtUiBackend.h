@@ -21,6 +21,7 @@ public:
                    unsigned flags) override;
     std::optional<std::string> fileDialog(DialogWindow* parent,
                                           const FileDialogRequest& request) override;
+    void dismissPrompts(DialogWindow* parent) override;
 
     // A host without a QApplication gets one for the duration of the call; a host with one
     // keeps it untouched. Without any display nothing is created: windows cannot be made and

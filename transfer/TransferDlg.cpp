@@ -1,0 +1,98 @@
+#include "transfer/TransferDlg.h"
+
+#include "resources/ControlIds.h"
+
+namespace dornick {
+
+using namespace ui;
+
+namespace {
+// Step timers of every dialog lie in this range.
+constexpr int kFirstStepTimer = 9994;
+constexpr int kLastStepTimer = 9999;
+}  // namespace
+
+void CTransferDlg::ShowStatusLines() {
+    SetItemText(ids::kStatusLine1, line1_);
+    SetItemText(ids::kStatusLine2, line2_);
+}
+
+void CTransferDlg::SetLine1(std::string text) {
+    line1_ = std::move(text);
+    SetItemText(ids::kStatusLine1, line1_);
+}
+
+void CTransferDlg::SetLine2(std::string text) {
+    line2_ = std::move(text);
+    SetItemText(ids::kStatusLine2, line2_);
+}
+
+void CTransferDlg::SetProgressRange(int maximum) {
+    SetRange(ids::kProgress, 0, maximum);
+}
+
+void CTransferDlg::SetProgress(int position) {
+    SetPos(ids::kProgress, position);
+}
+
+void CTransferDlg::StopSteps() {
+    for (int id = kFirstStepTimer; id <= kLastStepTimer; ++id) KillTimer(id);
+}
+
+void CTransferDlg::OnTimer(int timerId) {
+    KillTimer(timerId);
+    if (phase_ == Phase::Finished) return;
+    OnStep(timerId);
+}
+
+void CTransferDlg::Finish() {
+    if (phase_ == Phase::Finished) return;
+    phase_ = Phase::Finished;
+    StopSteps();
+    if (!abortQuestion_.empty()) EnableItem(ids::kCancel, false);
+}
+
+void CTransferDlg::Fail(const std::string& text, const std::string& title, unsigned flags) {
+    Finish();
+    DismissPrompts();
+    MessageBox(text, title, flags);
+    EndDialog(0);
+}
+
+void CTransferDlg::Succeed(const std::string& text) {
+    Finish();
+    DismissPrompts();
+    MessageBox(text, "Success", MB_ICONINFORMATION);
+    EndDialog(IDOK);
+}
+
+void CTransferDlg::OnCommand(int controlId) {
+    if (controlId == ids::kCancel) AskAbort();
+}
+
+void CTransferDlg::OnOK() {
+    // Enter never ends a transfer; before one starts it dismisses the window.
+    if (phase_ == Phase::Idle) Dialog::OnOK();
+}
+
+void CTransferDlg::OnCancel() {
+    if (phase_ == Phase::Idle) {
+        Dialog::OnCancel();
+        return;
+    }
+    // Escape asks like Cancel, and only while Cancel may be pressed.
+    if (phase_ == Phase::Running && !abortQuestion_.empty() && IsItemEnabled(ids::kCancel))
+        AskAbort();
+}
+
+void CTransferDlg::AskAbort() {
+    if (phase_ != Phase::Running || abortQuestion_.empty()) return;
+    const int answer = MessageBox(abortQuestion_, "Abort", MB_YESNO | MB_ICONEXCLAMATION);
+    // The steps go on while the question is open: the work may have ended meanwhile.
+    if (answer != IDYES || phase_ != Phase::Running) return;
+    Finish();
+    OnAbort();
+    EndDialog(IDOK);
+}
+
+}  // namespace dornick

@@ -1,0 +1,71 @@
+#pragma once
+// The shape every step-by-step dialog shares: two status lines and a progress bar, work cut
+// into steps that run on one-shot timers, a transfer that Enter and Escape cannot cut short,
+// an outcome shown in a box, and an optional abort question that never acts once the work has
+// ended. A dialog built on it writes only its steps.
+#include <string>
+
+#include "platform/ui/Dialog.h"
+
+namespace dornick {
+
+class CTransferDlg : public ui::Dialog {
+public:
+    using ui::Dialog::Dialog;
+
+    enum class Phase {
+        Idle,      // not started (or refused before starting): the keys close the window
+        Running,   // steps run; the keys do nothing, Cancel asks the abort question
+        Finished,  // succeeded, failed or aborted: nothing more runs
+    };
+    Phase phase() const { return phase_; }
+
+protected:
+    // --- status lines (7007, 7008) and progress bar (7006) ----------------------------------
+    void ShowStatusLines();
+    void SetLine1(std::string text);
+    void SetLine2(std::string text);
+    void SetProgressRange(int maximum);
+    void SetProgress(int position);
+
+    // --- steps ----------------------------------------------------------------------------
+    // The work runs from now on.
+    void BeginTransfer() { phase_ = Phase::Running; }
+    // Starts (or starts again) the one-shot timer of a step.
+    void StartStep(int timerId, unsigned periodMs) { SetTimer(timerId, periodMs); }
+    // One step; its timer has been stopped already. Never called once the dialog finished.
+    virtual void OnStep(int timerId) = 0;
+
+    // --- outcomes -------------------------------------------------------------------------
+    // Marks the work as ended: no step runs any more, Cancel is disabled and a Yes to an abort
+    // question that is still open will not act. Idempotent.
+    void Finish();
+    // Finish, close an open abort question, show the box, end the dialog with 0.
+    void Fail(const std::string& text, const std::string& title, unsigned flags);
+    // Finish, close an open abort question, show `text` titled "Success", end with IDOK.
+    void Succeed(const std::string& text);
+
+    // --- the abort question ---------------------------------------------------------------
+    // Offers Cancel (7012), asking `question` titled "Abort". While Cancel is disabled the
+    // question is not asked (Escape included).
+    void OfferAbort(std::string question) { abortQuestion_ = std::move(question); }
+    // Runs on a confirmed abort, after Finish and before the dialog ends with IDOK.
+    virtual void OnAbort() {}
+
+    std::string line1_;
+    std::string line2_;
+
+    void OnTimer(int timerId) final;
+    void OnCommand(int controlId) override;
+    void OnOK() override;
+    void OnCancel() override;
+
+private:
+    void AskAbort();
+    void StopSteps();
+
+    Phase phase_ = Phase::Idle;
+    std::string abortQuestion_;
+};
+
+}  // namespace dornick
