@@ -108,21 +108,25 @@ int HeadlessUi::messageBox(DialogWindow* parent, const std::string& text, const 
     r.answer = a.answer;
     OpenPrompt open{parent, prompts_.size(), false};
     prompts_.push_back(r);
+    if (onPrompt) onPrompt(prompts_.back());
     openPrompts_.push_back(&open);
     waitVirtual(a.delayMs, &open.dismissed);
     openPrompts_.erase(std::find(openPrompts_.begin(), openPrompts_.end(), &open));
     PromptRecord& shown = prompts_[open.index];
-    shown.closedMs = clock_.nowMs();
-    if (open.dismissed) {
-        shown.dismissed = true;
+    if (open.dismissed)
         shown.answer = question ? IDNO : IDOK;
-    }
+    else
+        shown.closedMs = clock_.nowMs();
     return shown.answer;
 }
 
 void HeadlessUi::dismissPrompts(DialogWindow* parent) {
-    for (OpenPrompt* p : openPrompts_)
-        if (p->parent == parent) p->dismissed = true;
+    for (OpenPrompt* p : openPrompts_) {
+        if (p->parent != parent || p->dismissed) continue;
+        p->dismissed = true;
+        prompts_[p->index].dismissed = true;
+        prompts_[p->index].closedMs = clock_.nowMs();
+    }
 }
 
 std::optional<std::string> HeadlessUi::fileDialog(DialogWindow*, const FileDialogRequest& req) {
@@ -138,6 +142,7 @@ std::optional<std::string> HeadlessUi::fileDialog(DialogWindow*, const FileDialo
     r.answer = a.path ? IDOK : IDCANCEL;
     r.text = a.path.value_or("");
     prompts_.push_back(r);
+    if (onPrompt) onPrompt(prompts_.back());
     waitVirtual(a.delayMs);
     return a.path;
 }

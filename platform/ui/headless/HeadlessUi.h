@@ -27,7 +27,7 @@ struct PromptRecord {
     int answer = 0;
     // The dialog closed the box before the scripted answer came (it then answered No or OK).
     bool dismissed = false;
-    // When the box closed.
+    // When the box was answered or dismissed.
     int64_t closedMs = 0;
 };
 
@@ -59,6 +59,9 @@ public:
     bool pressEnter(int templateId);
 
     const std::vector<PromptRecord>& prompts() const { return prompts_; }
+    // Called as each message box or file dialog opens, before it is answered: for tests that
+    // look at the world at that moment (a port already closed, a file already written).
+    std::function<void(const PromptRecord&)> onPrompt;
     const std::vector<TimerStart>& timerStarts() const { return timerStarts_; }
     // The open dialog with this template (the innermost one), or nullptr.
     HeadlessWindow* openWindow(int templateId);

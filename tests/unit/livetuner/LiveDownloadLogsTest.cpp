@@ -77,6 +77,15 @@ TEST_F(Download, CopiesEveryBlockBehindTheBlockSize) {
     const std::string a = std::to_string(first), b = std::to_string(first + 1),
                       c = std::to_string(first + 2);
     EXPECT_EQ((std::vector<std::string>{"26@" + a, "22@" + b, "22@" + c}), readCommands());
+    EXPECT_EQ((std::vector<std::string>{"Enabling programming mode...",
+                                        "Retrieving Live Tuner status ...",
+                                        "Retrieving Live Tuner log files ..."}),
+              ui.textHistory(ids::kTemplateDownloadLogs, ids::kStatusLine1));
+    // Status, three blocks, the finish: each step at once after the one before.
+    std::vector<std::string> steps;
+    for (const ui::TimerStart& t : ui.timerStarts())
+        steps.push_back(std::to_string(t.timerId) + "/" + std::to_string(t.periodMs));
+    EXPECT_EQ((std::vector<std::string>{"9996/1", "9997/1", "9997/1", "9997/1", "9998/1"}), steps);
 
     const ui::PromptRecord& chooser = ui.prompts().front();
     EXPECT_EQ(ui::PromptRecord::SaveFile, chooser.kind);
@@ -153,6 +162,27 @@ TEST_F(Download, FailedAppendIsReported) {
     ui.answerFile(std::string("/dev/full"));
     EXPECT_EQ(0, run());
     EXPECT_EQ(std::vector<std::string>{"Write error|Failed to save log file.|16"}, boxes());
+    // The header could not be written: no block is read into a file without one.
+    EXPECT_TRUE(readCommands().empty());
+}
+
+// A Yes that comes after the last block never sends the abort: the question closes (as No)
+// when the download ends, before the success box.
+TEST_F(Download, AbortAnsweredAfterTheEndDoesNothing) {
+    std::vector<unsigned char> pages = loadLogs(5);
+    tuner->setLatencyMs(5);
+    ui.answerFile(out);
+    ui.at(20, [&] { EXPECT_TRUE(ui.click(ids::kTemplateDownloadLogs, ids::kCancel)); });
+    ui.answerNext(ui::IDYES, 5000);
+    EXPECT_EQ(ui::IDOK, run());
+    EXPECT_EQ((std::vector<std::string>{"Abort|Abort log download?|52",
+                                        "Success|Live Tuner log files successfully read.|64"}),
+              boxes());
+    EXPECT_TRUE(ui.prompts()[1].dismissed);
+    for (const auto& f : tuner->frames()) EXPECT_NE(0x18, f.command);
+    std::vector<unsigned char> expected = kHeader528;
+    expected.insert(expected.end(), pages.begin(), pages.end());
+    EXPECT_EQ(expected, test::TempDir::read(out));
 }
 
 TEST_F(Download, AbortAnsweredWhileBlocksAreRead) {

@@ -44,7 +44,11 @@ struct SmallBlocks : MapToLiveTuner {
 TEST_F(MapToLiveTuner, WritesMapAndNameThenReportsSuccess) {
     CByteArray map = pattern(2048);
     const CByteArray original = map;
+    // By the time the outcome is shown the port is free for another program.
+    bool portFreeAtBox = false;
+    ui.onPrompt = [&](const ui::PromptRecord&) { portFreeAtBox = tuner->open() != nullptr; };
     EXPECT_EQ(1, api::WriteMapToLiveTuner(map, "stock.map"));
+    EXPECT_TRUE(portFreeAtBox);
     EXPECT_EQ(original, map);  // the caller's bytes are copied, never changed
     EXPECT_EQ(std::vector<std::string>{kSuccess}, boxes());
     EXPECT_EQ(map, tuner->blockData(tuner->status().mapBlock, map.size()));
@@ -52,8 +56,6 @@ TEST_F(MapToLiveTuner, WritesMapAndNameThenReportsSuccess) {
     EXPECT_EQ("stock.map", std::string(name.begin(), name.begin() + 9));
     EXPECT_EQ(0, name[9]);
     EXPECT_FALSE(ui.stalled());
-    // The port is closed again: another program could open it now.
-    EXPECT_NE(nullptr, tuner->open());
 }
 
 TEST_F(SmallBlocks, DataTicksAre200msApartThenTheNameWithFreshCheckWord) {
