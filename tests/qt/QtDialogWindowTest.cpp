@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <cstdlib>
 
 #include "QtTestSupport.h"
 #include "platform/ui/UiBackend.h"
@@ -43,6 +44,15 @@ double inkShare(const QImage& image, const QRect& r) {
         for (int x = r.left(); x <= r.right(); ++x, ++all)
             if (qGray(image.pixel(x, y)) < 128) ++dark;
     return all ? double(dark) / all : 0.0;
+}
+
+// Share of pixels in `r` that stand out from the window's background (greyed text included).
+double markShare(const QImage& image, const QRect& r, QRgb background) {
+    int marked = 0, all = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x, ++all)
+            if (std::abs(qGray(image.pixel(x, y)) - qGray(background)) > 48) ++marked;
+    return all ? double(marked) / all : 0.0;
 }
 
 }  // namespace
@@ -102,6 +112,25 @@ TEST(QtDialogWindow, PicturesOfTheDialogs) {
         const QImage shot = qt->dialog()->grab().toImage();
         const QString path = pictureDir() + QStringLiteral("/%1.png").arg(tpl.id);
         EXPECT_TRUE(shot.save(path)) << tpl.id;
+        // What a person would see: every control inside the window, and ink wherever a
+        // control carries text.
+        const QRect inside = qt->dialog()->rect();
+        const QRgb background = qt->dialog()->palette().color(QPalette::Window).rgb();
+        for (const ControlTemplate& c : tpl.controls) {
+            SCOPED_TRACE(std::to_string(tpl.id) + "/" + std::to_string(c.id));
+            const QRect r = qt->control(c.id)->geometry();
+            EXPECT_TRUE(inside.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x"
+                                            << r.height();
+            // Labels got a sample text above; buttons and boxes keep the template's.
+            const bool labelled = c.kind == ControlKind::Static ? !(c.style & Sunken)
+                                  : c.kind != ControlKind::ComboBox &&
+                                        c.kind != ControlKind::DropDownList &&
+                                        c.kind != ControlKind::ProgressBar &&
+                                        c.kind != ControlKind::HScrollBar && !c.text.empty();
+            if (labelled) {
+                EXPECT_GT(markShare(shot, r.intersected(inside), background), 0.002);
+            }
+        }
     }
 }
 
