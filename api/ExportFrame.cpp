@@ -19,6 +19,8 @@ void SelectDevicesFromEnvironment() {
     // A bus installed by the host process (tests) stays.
     DeviceBus* installed = setDeviceBus(nullptr);
     setDeviceBus(installed ? installed : &sim::DemoWorld::instance().bus());
+    // A success shown here was not had on a real device: every window says so.
+    ui::setTitleNotice(kSimulatedTitleNotice);
 }
 
 int RunInFrame(int result, const std::function<void()>& operation) {

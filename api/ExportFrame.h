@@ -6,6 +6,9 @@
 
 namespace dornick {
 
+// Added to every dialog title while the devices are simulated.
+inline constexpr const char* kSimulatedTitleNotice = " (simulated devices)";
+
 // Runs `operation` inside the frame and returns `result` whatever happens.
 int RunInFrame(int result, const std::function<void()>& operation);
 

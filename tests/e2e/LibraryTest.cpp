@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "dornick/Dornick.h"
+#include "sim/DemoLogs.h"
 
 extern char** environ;
 
@@ -116,6 +117,7 @@ public:
         timer_.start(20);
     }
     std::vector<std::string> texts;
+    std::set<std::string> titles;
     bool gaveUp = false;
     bool grabbed = false;
     // The file the "user" picks in the next file dialog.
@@ -143,8 +145,14 @@ private:
         }
     }
 
-    // One picture of the running upload, once some progress shows, for a person to look at.
+    // One picture of the running upload, once some progress shows, for a person to look at;
+    // the titles of the library's dialogs as they were shown.
     void grabProgressDialog() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() &&
+                                                    d->objectName().startsWith("400"))
+                titles.insert(d->windowTitle().toStdString());
+        }
         if (grabbed) return;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->objectName() != "4000" || !w->isVisible()) continue;
@@ -272,6 +280,9 @@ TEST(Library, WritesAMapIntoTheSimulatedLiveTunerOfAQtHost) {
     EXPECT_EQ(1, write(map, "stock.map"));
     EXPECT_FALSE(answerer.gaveUp);
     EXPECT_EQ(std::vector<std::string>{"ECU map file successfully copied."}, answerer.texts);
+    // The window says that the devices are simulated, so this success is never taken for one
+    // on a real Live Tuner.
+    EXPECT_EQ(std::set<std::string>{"Uploading ECU Map (simulated devices)"}, answerer.titles);
     EXPECT_EQ(before, map);
     EXPECT_EQ(&app, QCoreApplication::instance());
     EXPECT_TRUE(answerer.grabbed);
@@ -328,13 +339,15 @@ TEST(Library, FlashesFirmwareAndDownloadsLogsThroughTheFileDialogs) {
         EXPECT_FALSE(answerer.gaveUp);
         EXPECT_EQ(std::vector<std::string>{"Live Tuner log files successfully read."},
                   answerer.texts);
-        FILE* f = std::fopen((dir + "/logs.ltl").c_str(), "rb");
-        ASSERT_NE(nullptr, f);
-        std::fseek(f, 0, SEEK_END);
-        const long size = std::ftell(f);
-        std::fclose(f);
-        EXPECT_GT(size, 2 + 528);
-        EXPECT_EQ(0, (size - 2) % 528);
+        // Byte for byte what the simulated Live Tuner holds: its page size, then its pages.
+        std::ifstream in(dir + "/logs.ltl", std::ios::binary);
+        const std::vector<unsigned char> saved((std::istreambuf_iterator<char>(in)),
+                                               std::istreambuf_iterator<char>());
+        std::vector<unsigned char> expected = {0x02, 0x10};
+        const std::vector<unsigned char> pages = dornick::sim::RecordedRidePages(528, 2024);
+        expected.insert(expected.end(), pages.begin(), pages.end());
+        EXPECT_EQ(expected.size(), saved.size());
+        EXPECT_TRUE(expected == saved);
     }
     std::string cleanup = "rm -rf '" + dir + "'";
     EXPECT_EQ(0, std::system(cleanup.c_str()));
