@@ -169,7 +169,8 @@ bool StoreLastFolder(const std::string& path, const std::string& entryName) {
 bool LoadLastFolder(std::string& folder, const std::string& entryName) {
     folder.clear();
     std::vector<unsigned char> bytes;
-    if (!ReadBackupEntry(entryName, kBackupEntryReadLimit, bytes)) return false;
+    if (!ReadBackupEntry(entryName, kBackupEntryReadLimit + 1, bytes)) return false;
+    if (bytes.size() > kBackupEntryReadLimit) return false;
     folder.assign(bytes.begin(), bytes.end());
     return true;
 }

@@ -4,14 +4,16 @@
 // $XDG_DATA_HOME/Quorvane (default ~/.local/share/Quorvane) and is created with mode 0700.
 // Entries are replaced by writing a new file beside them and renaming it over the old one, so
 // a link planted in the folder is replaced, never followed.
+#include <climits>
 #include <string>
 #include <vector>
 
 namespace dornick {
 
 inline constexpr const char* kBackupFolderName = "Quorvane";
-// An entry is read back up to this many bytes.
-inline constexpr size_t kBackupEntryReadLimit = 260;
+// A remembered folder is read back whole up to the system's path limit; a longer entry cannot
+// be a folder this library stored and counts as unreadable.
+inline constexpr size_t kBackupEntryReadLimit = PATH_MAX;
 
 // Entry names, each with its leading "/".
 namespace entry {
@@ -29,8 +31,8 @@ std::string BackupStoreFolder();
 // Writes the folder part of `path` (up to and including its last "/"; nothing when it has
 // none) into the entry; true when the entry was written and closed.
 bool StoreLastFolder(const std::string& path, const std::string& entryName);
-// Empties `folder`, then reads the entry into it (at most 260 bytes); false when the entry
-// cannot be opened or read.
+// Empties `folder`, then reads the entry into it; false when the entry cannot be opened or
+// read, or is longer than a path can be.
 bool LoadLastFolder(std::string& folder, const std::string& entryName);
 
 // The same rules for any file of the store: replace an entry's whole content, read at most

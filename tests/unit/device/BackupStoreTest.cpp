@@ -62,15 +62,24 @@ TEST_F(BackupStore, MissingEntryLoadsAsFalseAndEmpty) {
     EXPECT_EQ("", folder);
 }
 
-TEST_F(BackupStore, LongEntryLoadsItsFirst260Bytes) {
-    const std::string longFolder = "/" + std::string(298, 'x') + "/";
-    ASSERT_EQ(300u, longFolder.size());
-    // Paths are never cut on the way in.
-    ASSERT_TRUE(StoreLastFolder(longFolder + "f.dud", entry::kFirmwareEcu));
-    EXPECT_EQ(longFolder, Slurp(home.store() + "/firmware_ecu.bak"));
-    std::string folder;
-    EXPECT_TRUE(LoadLastFolder(folder, entry::kFirmwareEcu));
-    EXPECT_EQ(longFolder.substr(0, 260), folder);
+// Linux paths are longer than the 260 characters of the original platform: a remembered
+// folder comes back whole, so the file dialog opens where the user left it.
+TEST_F(BackupStore, LongFoldersLoadWhole) {
+    for (size_t length : {size_t{300}, size_t{PATH_MAX}}) {
+        SCOPED_TRACE(length);
+        const std::string longFolder = "/" + std::string(length - 2, 'x') + "/";
+        // Paths are never cut on the way in.
+        ASSERT_TRUE(StoreLastFolder(longFolder + "f.dud", entry::kFirmwareEcu));
+        EXPECT_EQ(longFolder, Slurp(home.store() + "/firmware_ecu.bak"));
+        std::string folder;
+        EXPECT_TRUE(LoadLastFolder(folder, entry::kFirmwareEcu));
+        EXPECT_EQ(longFolder, folder);
+    }
+    // Longer than any path: not a folder this library stored.
+    ASSERT_TRUE(StoreLastFolder("/" + std::string(PATH_MAX, 'y') + "/f.dud", entry::kFirmwareEcu));
+    std::string folder = "stale";
+    EXPECT_FALSE(LoadLastFolder(folder, entry::kFirmwareEcu));
+    EXPECT_EQ("", folder);
 }
 
 TEST_F(BackupStore, SecondStoreReplacesTheWholeEntry) {
