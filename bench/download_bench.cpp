@@ -1,0 +1,120 @@
+// The log download in real time: the dialog with real Qt widgets and timers (offscreen, its
+// file dialog and boxes answered at once) against the simulated Live Tuner with a USB-like round
+// trip, compared in the same run with the floor the device sets: the same block reads back to
+// back with nothing in between. The ratio says what the dialog's own pacing costs.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "api/Operations.h"
+#include "device/LiveTunerBlocks.h"
+#include "platform/ui/UiBackend.h"
+#include "sim/DemoLogs.h"
+#include "sim/LiveTunerSim.h"
+
+using namespace dornick;
+
+namespace {
+
+// From a request to the end of a 536-byte reply on a full-speed USB link: the request's frame,
+// then one 64-byte packet per 1 ms frame.
+constexpr int kRoundTripMs = 10;
+
+// Qt windows and timers; the prompts answered at once, as a user in a hurry would.
+class QtWindowsQuickAnswers final : public ui::UiBackend {
+public:
+    explicit QtWindowsQuickAnswers(std::string file) : file_(std::move(file)) {}
+    std::unique_ptr<ui::DialogWindow> createWindow(ui::Dialog& owner, const DialogTemplate& tpl,
+                                                   ui::DialogWindow* parent) override {
+        return qt_.createWindow(owner, tpl, parent);
+    }
+    int messageBox(ui::DialogWindow*, const std::string& text, const std::string&,
+                   unsigned) override {
+        lastBox = text;
+        return ui::IDOK;
+    }
+    std::optional<std::string> fileDialog(ui::DialogWindow*, const ui::FileDialogRequest&) override {
+        return file_;
+    }
+    void beginCall() override { qt_.beginCall(); }
+    void endCall() override { qt_.endCall(); }
+    std::string lastBox;
+
+private:
+    ui::UiBackend& qt_ = *ui::qtUiBackend();
+    std::string file_;
+};
+
+struct World {
+    sim::SimulatorBus bus;
+    std::shared_ptr<sim::LiveTunerSim> tuner = std::make_shared<sim::LiveTunerSim>();
+    int blocks = 0;
+    World() {
+        tuner->setLatencyMs(kRoundTripMs);
+        tuner->loadLogPages(sim::RecordedRidePages(tuner->geometry().blockSize, 7));
+        blocks = tuner->status().logWriteBlock - tuner->status().logFirstBlock;
+        bus.attachSerial(tuner, sim::kLiveTunerHardwareId, "/dev/ttyACM0");
+        setDeviceBus(&bus);
+    }
+    ~World() { setDeviceBus(nullptr); }
+};
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// The device's floor: the status, then every block read back to back.
+double FloorSeconds(World& world) {
+    const auto start = std::chrono::steady_clock::now();
+    DeviceLinks links;
+    LiveTunerStatus status;
+    if (!OpenLiveTuner(links) || GetStatus(links, status) != 0) return -1;
+    int32_t offset = 0;
+    for (int b = 0; b < world.blocks; ++b) {
+        ByteArray block;
+        uint16_t check = 0xFFFF;
+        if (ReadBlocks(links, block, {}, area::kLogs, status.logFirstBlock, status.blockSize,
+                       offset, check) != 0)
+            return -1;
+    }
+    return Seconds(std::chrono::steady_clock::now() - start);
+}
+
+void BM_DownloadLogsQt(benchmark::State& state) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int argc = 1;
+    char arg0[] = "download_bench";
+    char* argv[] = {arg0, nullptr};
+    QApplication app(argc, argv);
+    char pattern[] = "/tmp/dornick-bench-XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    QtWindowsQuickAnswers ui(root + "/logs.ltl");
+    ui::setUiBackend(&ui);
+
+    World world;
+    const double floor = FloorSeconds(world);
+    double dialog = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        api::LiveDownloadLogs();
+        dialog = Seconds(std::chrono::steady_clock::now() - start);
+        if (ui.lastBox != "Live Tuner log files successfully read.")
+            state.SkipWithError(ui.lastBox.c_str());
+    }
+    state.counters["blocks"] = world.blocks;
+    state.counters["dialog_s"] = dialog;
+    state.counters["floor_s"] = floor;
+    state.counters["ms_per_block"] = 1000.0 * dialog / world.blocks;
+    state.counters["over_floor"] = floor > 0 ? dialog / floor : 0;
+    ui::setUiBackend(nullptr);
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_DownloadLogsQt)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
