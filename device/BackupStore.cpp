@@ -5,39 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
+
+#include "platform/posix/FileIo.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace dornick {
 
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    // Closes now; false when the close failed.
-    bool close() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
@@ -77,17 +53,6 @@ bool EntryFileName(const std::string& entryName, std::string& name) {
            name != "." && name != "..";
 }
 
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string BackupStoreFolder() {
@@ -108,52 +73,24 @@ std::string BackupStoreFolder() {
 bool WriteBackupEntry(const std::string& entryName, const std::vector<unsigned char>& bytes) {
     std::string name;
     if (!EntryFileName(entryName, name)) return false;
-    Fd folder(OpenStoreFolder());
-    if (folder.get() < 0) return false;
-    // A new file that nothing else can be (O_EXCL, no links followed), renamed over the entry:
-    // the rename replaces whatever the entry is, a planted link included.
-    static std::atomic<unsigned> serial{0};
-    std::string temp;
-    Fd file;
-    for (int attempt = 0; attempt < 16 && file.get() < 0; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%d.%u", static_cast<int>(::getpid()), serial++);
-        temp = "." + name + suffix;
-        file.reset(::openat(folder.get(), temp.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (file.get() < 0 && errno != EEXIST) return false;
-    }
-    if (file.get() < 0) return false;
-    const bool written = WriteAll(file.get(), bytes.data(), bytes.size());
-    const bool closed = file.close();
-    if (!written || !closed ||
-        ::renameat(folder.get(), temp.c_str(), folder.get(), name.c_str()) != 0) {
-        ::unlinkat(folder.get(), temp.c_str(), 0);
-        return false;
-    }
-    return true;
+    UniqueFd folder(OpenStoreFolder());
+    if (!folder) return false;
+    return ReplaceFileAt(folder.get(), name, bytes.data(), bytes.size(), 0600);
 }
 
 bool ReadBackupEntry(const std::string& entryName, size_t limit, std::vector<unsigned char>& out) {
     out.clear();
     std::string name;
     if (!EntryFileName(entryName, name)) return false;
-    Fd folder(OpenStoreFolder());
-    if (folder.get() < 0) return false;
+    UniqueFd folder(OpenStoreFolder());
+    if (!folder) return false;
     // No links followed, and nothing but a plain file read (a planted pipe would block).
-    Fd file(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd file(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
-    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::vector<unsigned char> bytes(limit);
     size_t got = 0;
-    while (got < limit) {
-        const ssize_t n = ::read(file.get(), bytes.data() + got, limit - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    if (!file.close()) return false;
+    if (!ReadAll(file.get(), bytes.data(), limit, got) || !file.close()) return false;
     bytes.resize(got);
     out = std::move(bytes);
     return true;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "livetuner/LogSaveFile.h"
+#include "platform/posix/FileIo.h"
 #include "resources/ControlIds.h"
 
 namespace dornick {

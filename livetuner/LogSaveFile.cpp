@@ -1,9 +1,12 @@
 #include "livetuner/LogSaveFile.h"
 
+#include <fcntl.h>
+
 #include <cstdio>
 
 #include "device/BackupStore.h"
 #include "platform/Clock.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace dornick {
 
@@ -27,16 +30,8 @@ bool ChooseLogSaveFile(ui::Dialog& owner, std::string& path) {
     if (!chosen) return false;
     path = *chosen;
     StoreLastFolder(path, kLogFolderEntry);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    return std::fclose(f) == 0;
-}
-
-bool AppendToFile(const std::string& path, const unsigned char* data, size_t length) {
-    std::FILE* f = std::fopen(path.c_str(), "ab");
-    if (!f) return false;
-    bool written = std::fwrite(data, 1, length, f) == length;
-    return (std::fclose(f) == 0) && written;
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+    return file && file.close();
 }
 
 }  // namespace dornick

@@ -17,8 +17,4 @@ std::string DefaultLogFileName();
 // remembers) and creates it empty. True when a file was chosen and created.
 bool ChooseLogSaveFile(ui::Dialog& owner, std::string& path);
 
-// Appends `length` bytes to the file, creating it when missing. True when all were written
-// and the file closed cleanly.
-bool AppendToFile(const std::string& path, const unsigned char* data, size_t length);
-
 }  // namespace dornick

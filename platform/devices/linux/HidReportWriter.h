@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/devices/linux/FdWait.h"
-#include "platform/devices/linux/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace dornick {
 

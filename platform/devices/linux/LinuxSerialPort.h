@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/devices/DeviceBus.h"
-#include "platform/devices/linux/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace dornick {
 

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "platform/devices/linux/HidReportDescriptor.h"
-#include "platform/devices/linux/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace dornick {
 

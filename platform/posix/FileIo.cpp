@@ -1,0 +1,97 @@
+#include "platform/posix/FileIo.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/posix/UniqueFd.h"
+
+namespace dornick {
+
+bool ReadAll(int fd, void* data, size_t size, size_t& got) {
+    auto* p = static_cast<unsigned char*>(data);
+    got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, p + got, size - got);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool AppendToFile(const std::string& path, const void* data, size_t size, mode_t mode) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, mode));
+    if (!fd) return false;
+    const bool written = WriteAll(fd.get(), data, size);
+    const int error = errno;
+    const bool closed = fd.close();
+    if (!written) errno = error;
+    return written && closed;
+}
+
+bool ReplaceFileAt(int folderFd, const std::string& name, const void* data, size_t size,
+                   mode_t mode) {
+    // A new file that nothing else can be (O_EXCL, no links followed), renamed over the name.
+    static std::atomic<unsigned> serial{0};
+    std::string temp;
+    UniqueFd file;
+    for (int attempt = 0; attempt < 16 && !file; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp", static_cast<int>(::getpid()),
+                      serial++);
+        temp = "." + name + suffix;
+        file.reset(::openat(folderFd, temp.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                            mode));
+        if (!file && errno != EEXIST) return false;
+    }
+    if (!file) return false;
+    int error = 0;
+    if (!WriteAll(file.get(), data, size) || ::fsync(file.get()) != 0) error = errno;
+    if (!file.close() && !error) error = errno;
+    if (!error && ::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0) error = errno;
+    if (error) {
+        ::unlinkat(folderFd, temp.c_str(), 0);
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+bool ReplaceFile(const std::string& path, const void* data, size_t size, mode_t mode) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) {
+        errno = EISDIR;
+        return false;
+    }
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return false;
+    return ReplaceFileAt(dir.get(), name, data, size, mode);
+}
+
+}  // namespace dornick
