@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "platform/Trace.h"
+
 namespace dornick {
 
 DeviceLinks::~DeviceLinks() { CloseLinks(*this); }
@@ -21,16 +23,21 @@ bool IsLiveTunerHardwareId(const std::string& hardwareId) {
 int OpenLiveTuner(DeviceLinks& links) {
     links.serialHandle.reset();
     DeviceBus& bus = deviceBus();
-    for (const SerialPortInfo& port : bus.listSerialPorts()) {
+    const std::vector<SerialPortInfo> ports = bus.listSerialPorts();
+    for (const SerialPortInfo& port : ports) {
         if (!IsLiveTunerHardwareId(port.hardwareId)) continue;
         // A port held by another program does not open and is skipped.
         std::unique_ptr<SerialPort> opened = bus.openSerialPort(port.path);
-        if (!opened) continue;
+        if (!opened) {
+            TraceErrno(("Live Tuner port " + port.path + " does not open").c_str());
+            continue;
+        }
         links.serialHandle = std::move(opened);
         links.liveTunerOutSize = kLiveTunerReportSize;
         links.liveTunerInSize = kLiveTunerReportSize;
         return 1;
     }
+    Trace("no Live Tuner opened (%zu USB serial ports seen)", ports.size());
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "device/DeviceLinks.h"
+#include "platform/Trace.h"
 
 namespace dornick {
 
@@ -12,12 +13,16 @@ int OpenPod(DeviceLinks& links) {
             info.versionNumber != kPodVersion || !info.capabilitiesKnown)
             continue;
         std::unique_ptr<HidDevice> opened = bus.openHidDevice(info.path);
-        if (!opened) continue;
+        if (!opened) {
+            TraceErrno(("pod " + info.path + " does not open").c_str());
+            continue;
+        }
         links.hidHandle = std::move(opened);
         links.podOutSize = info.outputReportLength;
         links.podInSize = info.inputReportLength;
         return 1;
     }
+    Trace("no USB Interface opened");
     return 0;
 }
 

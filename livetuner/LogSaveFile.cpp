@@ -6,6 +6,7 @@
 
 #include "device/BackupStore.h"
 #include "platform/Clock.h"
+#include "platform/Trace.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace dornick {
@@ -31,7 +32,9 @@ bool ChooseLogSaveFile(ui::Dialog& owner, std::string& path) {
     path = *chosen;
     StoreLastFolder(path, kLogFolderEntry);
     UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
-    return file && file.close();
+    if (file && file.close()) return true;
+    TraceErrno(("log file " + path + " cannot be created").c_str());
+    return false;
 }
 
 }  // namespace dornick
