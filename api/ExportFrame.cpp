@@ -25,6 +25,10 @@ void SelectDevicesFromEnvironment() {
 
 int RunInFrame(int result, const std::function<void()>& operation) {
     try {
+#ifdef DORNICK_HAVE_QT
+        // People get real windows; tests and tools install their own backend over this one.
+        ui::setDefaultUiBackend(ui::qtUiBackend());
+#endif
         SelectDevicesFromEnvironment();
         ui::UiBackend& backend = ui::uiBackend();
         ui::UiCallScope scope(backend);

@@ -6,6 +6,7 @@ namespace dornick::ui {
 
 namespace {
 UiBackend* g_backend = nullptr;
+UiBackend* g_default = nullptr;
 std::string g_titleNotice;
 
 // Without a backend no window can be made: dialogs fail to run and prompts answer No.
@@ -26,7 +27,7 @@ public:
 
 UiBackend& uiBackend() {
     if (g_backend) return *g_backend;
-    if (UiBackend* qt = qtUiBackend()) return *qt;
+    if (g_default) return *g_default;
     static NoUi none;
     return none;
 }
@@ -47,10 +48,8 @@ std::string windowTitle(const DialogTemplate& tpl) {
     return tpl.title + g_titleNotice;
 }
 
-#ifndef DORNICK_HAVE_QT
-UiBackend* qtUiBackend() {
-    return nullptr;
+void setDefaultUiBackend(UiBackend* backend) {
+    g_default = backend;
 }
-#endif
 
 }  // namespace dornick::ui

@@ -43,12 +43,14 @@ private:
     UiBackend& backend_;
 };
 
-// The process-wide backend: Qt widgets unless a test installed another.
+// The process-wide backend: the one a test or tool installed, else the default (Qt widgets
+// once the entry points' frame chose them), else none (no window can be made).
 UiBackend& uiBackend();
 // Installs `backend` (not owned; nullptr: the default); returns the one it replaced.
 UiBackend* setUiBackend(UiBackend* backend);
+void setDefaultUiBackend(UiBackend* backend);
 
-// The Qt backend, when it is built in (nullptr otherwise).
+// The Qt backend (defined where Qt is linked).
 UiBackend* qtUiBackend();
 
 // Added to the title of every dialog window (empty: nothing), so that a user always sees when

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "QtTestSupport.h"
+#include "platform/ui/UiBackend.h"
 
 namespace dornick::qttest {
 
@@ -26,6 +27,7 @@ public:
     void SetUp() override {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         app_ = std::make_unique<QApplication>(g_argc, g_argv);
+        ui::setDefaultUiBackend(ui::qtUiBackend());
     }
     void TearDown() override { app_.reset(); }
 
