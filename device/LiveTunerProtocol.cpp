@@ -10,7 +10,9 @@
 namespace dornick {
 
 namespace {
-uint16_t word(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint16_t word(const unsigned char* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 void putWord(unsigned char* p, uint16_t v) {
     p[0] = static_cast<unsigned char>(v >> 8);
     p[1] = static_cast<unsigned char>(v & 0xFF);
@@ -22,6 +24,41 @@ void putHeader(unsigned char* f, uint8_t command, uint8_t sub, uint16_t address,
     putWord(f + 2, address);
     putWord(f + 4, static_cast<uint16_t>(length));
     putWord(f + 6, check);
+}
+
+// Reads until a reply's first four bytes echo the request's, in up to ten reads 10 ms apart;
+// replies that do not echo are dropped. An echo split over two reads is joined. The bytes
+// held at `buffer` once the echo matched (at least 4), or 0: no echo, or a failed read.
+size_t FindEcho(SerialPort& port, const unsigned char* request, unsigned char* buffer,
+                size_t readSize) {
+    size_t have = 0;
+    for (int attempt = 0; attempt < kExchangeReadAttempts; ++attempt) {
+        if (attempt > 0) clock().sleep(kExchangeReadPauseMs);
+        const long n = port.read(buffer + have, readSize - have);
+        if (n < 0) return 0;
+        have += static_cast<size_t>(n);
+        if (!std::equal(buffer, buffer + std::min<size_t>(have, 4), request)) {
+            std::fill(buffer, buffer + have, 0xFF);
+            have = 0;
+        } else if (have >= 4) {
+            return have;
+        }
+    }
+    return 0;
+}
+
+// One read of at most `wanted` bytes that ends by `deadline`: a read may take one millisecond
+// more than the bytes it asks for, so it asks for no more than the time left allows. The bytes
+// read, or -1 when the call failed or no time is left.
+long ReadWithin(SerialPort& port, unsigned char* data, size_t wanted, int64_t deadline) {
+    const int64_t before = clock().nowMs();
+    const int64_t left = deadline - before;
+    if (left < 2) return -1;
+    const long n = port.read(data, std::min<size_t>(wanted, static_cast<size_t>(left - 1)));
+    // A port that returns nothing at once, without waiting, still spends a millisecond here,
+    // so that the caller's loop reaches the deadline.
+    if (n == 0 && clock().nowMs() == before) clock().sleep(1);
+    return n;
 }
 }  // namespace
 
@@ -64,8 +101,8 @@ bool IsSilentBusyState(uint8_t st) {
            st == state::kEcuUpgradeFailed || st == state::kEcuUpgraded;
 }
 
-int SendCommand(DeviceLinks& links, uint8_t command, uint8_t sub, uint16_t address,
-                int32_t length, const ByteArray& payload, uint16_t& check) {
+int SendCommand(DeviceLinks& links, uint8_t command, uint8_t sub, uint16_t address, int32_t length,
+                const ByteArray& payload, uint16_t& check) {
     if (!links.serialHandle) return 1;
     // A payload that does not fit the frame, or that the caller does not hold, is refused
     // before anything is sent.
@@ -77,8 +114,8 @@ int SendCommand(DeviceLinks& links, uint8_t command, uint8_t sub, uint16_t addre
         std::memcpy(frame.data() + kFrameHeaderSize, payload.data(), static_cast<size_t>(length));
     }
     putHeader(frame.data(), command, sub, address, length, check);
-    size_t size = std::max<size_t>(kFrameHeaderSize + static_cast<size_t>(length),
-                                   links.liveTunerOutSize);
+    size_t size =
+        std::max<size_t>(kFrameHeaderSize + static_cast<size_t>(length), links.liveTunerOutSize);
     if (links.serialHandle->write(frame.data(), size)) return 0;
     OpenLiveTuner(links);
     return 1;
@@ -105,17 +142,21 @@ int ExchangeCommand(DeviceLinks& links, uint8_t command, uint8_t sub, uint16_t a
     const size_t readSize = std::min<size_t>(
         std::max<size_t>(kFrameHeaderSize + static_cast<size_t>(length), links.liveTunerInSize),
         buffer.size());
-    for (int attempt = 0; attempt < kExchangeReadAttempts; ++attempt) {
-        if (attempt > 0) clock().sleep(kExchangeReadPauseMs);
-        if (links.serialHandle->read(buffer.data(), readSize) < 0) return fail();
-        if (std::equal(buffer.begin(), buffer.begin() + 4, request.begin())) {
-            check = word(buffer.data() + 6);
-            reply.assign(buffer.begin() + kFrameHeaderSize,
-                         buffer.begin() + kFrameHeaderSize + length);
-            return 0;
-        }
+    const size_t replySize = kFrameHeaderSize + static_cast<size_t>(length);
+    const int64_t deadline = clock().nowMs() + ExchangeTimeBoundMs(readSize);
+    size_t have = FindEcho(*links.serialHandle, request.data(), buffer.data(), readSize);
+    if (have == 0) return fail();
+    // A reply arrives in packets, and a read ends at any pause between them: read on until the
+    // whole reply is here. A reply still short at the bound is a failure, never data.
+    while (have < replySize) {
+        const long n =
+            ReadWithin(*links.serialHandle, buffer.data() + have, readSize - have, deadline);
+        if (n < 0) return fail();
+        have += static_cast<size_t>(n);
     }
-    return fail();
+    check = word(buffer.data() + 6);
+    reply.assign(buffer.begin() + kFrameHeaderSize, buffer.begin() + static_cast<long>(replySize));
+    return 0;
 }
 
 int GetStatus(DeviceLinks& links, LiveTunerStatus& status) {

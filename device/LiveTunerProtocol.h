@@ -2,6 +2,7 @@
 // The Live Tuner's frame protocol: an 8-byte header (command, sub-command, 16-bit address,
 // 16-bit length, 16-bit check word, most significant byte first) and a payload, sent in
 // reports of at least 64 bytes; the status record; the command catalogue.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,12 @@ inline constexpr int kMaxFrameData = kFrameBufferSize - kFrameHeaderSize;
 // Reads of one exchange, and the pause between them.
 inline constexpr int kExchangeReadAttempts = 10;
 inline constexpr int kExchangeReadPauseMs = 10;
+// What the reads of one exchange may take in all, each asking for `readSize` bytes: the bound
+// within which a reply must have arrived whole.
+constexpr int64_t ExchangeTimeBoundMs(size_t readSize) {
+    return kExchangeReadAttempts * (1 + static_cast<int64_t>(readSize)) +
+           (kExchangeReadAttempts - 1) * kExchangeReadPauseMs;
+}
 
 // The command catalogue: command byte and sub-command.
 namespace cmd {
@@ -112,12 +119,13 @@ bool IsSilentBusyState(uint8_t state);
 
 // Sends one frame and waits for nothing. 0 on success, 1 on failure (the port is reopened
 // after a failed write). `check` becomes the running CRC over the payload.
-int SendCommand(DeviceLinks& links, uint8_t command, uint8_t sub, uint16_t address,
-                int32_t length, const ByteArray& payload, uint16_t& check);
+int SendCommand(DeviceLinks& links, uint8_t command, uint8_t sub, uint16_t address, int32_t length,
+                const ByteArray& payload, uint16_t& check);
 
-// Sends a request and waits for the reply that echoes its first four bytes. On success
-// `reply` holds exactly `length` data bytes and `check` the reply's check word; on failure
-// `reply` is empty, `check` unchanged and the port reopened.
+// Sends a request and waits for the reply that echoes its first four bytes, then for the rest
+// of it (8 + `length` bytes in all), within ExchangeTimeBoundMs. On success `reply` holds
+// exactly `length` data bytes and `check` the reply's check word; on failure (no echo, a reply
+// cut short, a failed call) `reply` is empty, `check` unchanged and the port reopened.
 int ExchangeCommand(DeviceLinks& links, uint8_t command, uint8_t sub, uint16_t address,
                     int32_t length, ByteArray& reply, uint16_t& check);
 

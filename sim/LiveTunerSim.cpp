@@ -23,10 +23,12 @@ private:
     std::shared_ptr<LiveTunerSim> sim_;
 };
 
-uint16_t word(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint16_t word(const unsigned char* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 
-bool isWriteChunk(uint8_t command) { return (command & 0xF9) == cmd::kWriteChunk; }
-bool isReadBlock(uint8_t command) { return (command & 0xF9) == cmd::kReadBlock; }
+// After a byte, a read ends when no further byte follows within this interval.
+constexpr int64_t kReadIntervalMs = 1;
 
 }  // namespace
 
@@ -82,39 +84,22 @@ bool LiveTunerSim::loadLogFile(const std::string& path) {
 std::unique_ptr<SerialPort> LiveTunerSim::open() {
     if (!present_ || portOpen_ || heldElsewhere_) return nullptr;
     portOpen_ = true;
-    input_.clear();
     output_.clear();
     return std::make_unique<SimSerialPort>(shared_from_this());
 }
 
 bool LiveTunerSim::receive(const uint8_t* data, size_t length) {
     if (!present_) return false;
-    input_.insert(input_.end(), data, data + length);
-    // Frames: a write chunk carries its payload and is at least one report long; every other
-    // frame is one report.
-    for (;;) {
-        if (input_.size() < static_cast<size_t>(kFrameHeaderSize)) break;
-        const uint16_t length16 = word(input_.data() + 4);
-        size_t frameSize = kLiveTunerReportSize;
-        if (isWriteChunk(input_[0]))
-            frameSize = std::max<size_t>(kFrameHeaderSize + length16, kLiveTunerReportSize);
-        if (input_.size() < frameSize) break;
-        ReceivedFrame f;
-        f.command = input_[0];
-        f.sub = input_[1];
-        f.address = word(input_.data() + 2);
-        f.length = length16;
-        f.check = word(input_.data() + 6);
-        f.bytes.assign(input_.begin(), input_.begin() + static_cast<long>(frameSize));
-        f.atMs = clock().nowMs();
-        input_.erase(input_.begin(), input_.begin() + static_cast<long>(frameSize));
-        frames_.push_back(f);
-        handleFrame(frames_.back());
-        if (unplugAfter_ > 0 && --unplugAfter_ == 0) {
-            present_ = false;
-            output_.clear();
-            break;
-        }
+    if (length < static_cast<size_t>(kFrameHeaderSize)) {
+        protocolErrors_.push_back("a write of " + std::to_string(length) +
+                                  " bytes, shorter than a frame header");
+        return true;
+    }
+    frames_.push_back(ParseFrame(data, length, clock().nowMs()));
+    handleFrame(frames_.back());
+    if (unplugAfter_ > 0 && --unplugAfter_ == 0) {
+        present_ = false;
+        output_.clear();
     }
     return true;
 }
@@ -122,25 +107,27 @@ bool LiveTunerSim::receive(const uint8_t* data, size_t length) {
 long LiveTunerSim::read(uint8_t* data, size_t length) {
     if (!present_) return -1;
     Clock& c = clock();
-    const int64_t start = c.nowMs();
-    const int64_t deadline = start + 1 + static_cast<int64_t>(length);
-    if (output_.empty() || output_.front().readyMs > deadline) {
-        c.sleep(deadline - start);
-        return present_ ? 0 : -1;
-    }
-    if (output_.front().readyMs > start) c.sleep(output_.front().readyMs - start);
+    const int64_t deadline = c.nowMs() + 1 + static_cast<int64_t>(length);
+    // When the read ends if nothing more arrives: the total bound, and once a byte came, one
+    // quiet millisecond after it.
+    int64_t endMs = deadline;
     size_t count = 0;
-    while (count < length && !output_.empty() && output_.front().readyMs <= c.nowMs()) {
-        Pending& p = output_.front();
-        size_t n = std::min(length - count, p.bytes.size());
-        std::copy(p.bytes.begin(), p.bytes.begin() + static_cast<long>(n), data + count);
-        count += n;
-        p.bytes.erase(p.bytes.begin(), p.bytes.begin() + static_cast<long>(n));
-        if (p.bytes.empty()) output_.pop_front();
+    for (;;) {
+        while (count < length && !output_.empty() && output_.front().readyMs <= c.nowMs()) {
+            Pending& p = output_.front();
+            const size_t n = std::min(length - count, p.bytes.size());
+            std::copy(p.bytes.begin(), p.bytes.begin() + static_cast<long>(n), data + count);
+            count += n;
+            p.bytes.erase(p.bytes.begin(), p.bytes.begin() + static_cast<long>(n));
+            if (p.bytes.empty()) output_.pop_front();
+            endMs = std::min(deadline, c.nowMs() + kReadIntervalMs);
+        }
+        if (count == length) return static_cast<long>(count);
+        if (output_.empty() || output_.front().readyMs > endMs) break;
+        c.sleep(output_.front().readyMs - c.nowMs());
     }
-    // A short read ends one quiet millisecond after the last byte.
-    if (count < length) c.sleep(1);
-    return static_cast<long>(count);
+    c.sleep(endMs - c.nowMs());
+    return present_ ? static_cast<long>(count) : -1;
 }
 
 void LiveTunerSim::reply(const ReceivedFrame& request, const std::vector<unsigned char>& data,
@@ -161,61 +148,90 @@ void LiveTunerSim::reply(const ReceivedFrame& request, const std::vector<unsigne
         --wrongEchoes_;
         frame[0] ^= 0xFF;
     }
-    output_.push_back({clock().nowMs() + latencyMs_, std::move(frame)});
+    // The link keeps its order: a reply never overtakes one still on its way.
+    int64_t at = clock().nowMs() + latencyMs_;
+    if (!output_.empty()) at = std::max(at, output_.back().readyMs);
+    for (size_t from = 0; from < frame.size(); from += kReplyPacketSize) {
+        const size_t to = std::min(frame.size(), from + kReplyPacketSize);
+        output_.push_back({at, std::vector<unsigned char>(frame.begin() + static_cast<long>(from),
+                                                          frame.begin() + static_cast<long>(to))});
+        at += packetGapMs_;
+    }
+}
+
+void LiveTunerSim::refuse(const ReceivedFrame& f, const std::string& why) {
+    protocolErrors_.push_back(DescribeFrame(f) + ": " + why);
 }
 
 void LiveTunerSim::handleFrame(const ReceivedFrame& f) {
-    const std::vector<unsigned char> payload(f.bytes.begin() + kFrameHeaderSize,
-                                             f.bytes.begin() + kFrameHeaderSize + 
-                                                 (isWriteChunk(f.command) ? f.length : 0));
-    if (isWriteChunk(f.command)) {
-        if (f.command & cmd::kFirstChunkFlag) {
-            runningCrc_ = 0xFFFF;
-            writeBlock_ = -1;
-        }
-        runningCrc_ = Crc16Update(runningCrc_, payload.data(), payload.size());
-        if (f.address >= memory_.size()) return;
-        std::vector<unsigned char>& b = memory_[f.address];
-        if (writeBlock_ != f.address) {
-            writeBlock_ = f.address;
-            writePos_ = 0;
-            std::fill(b.begin(), b.end(), 0xFF);
-        }
-        for (unsigned char byte : payload)
-            if (writePos_ < b.size()) b[writePos_++] = byte;
-        return;
-    }
-    if (f.command == cmd::kBlockCrcQuery) {
-        uint16_t crc = runningCrc_;
-        if (f.address == wrongCrcBlock_) crc ^= 0x5A5A;
-        reply(f, std::vector<unsigned char>(f.length, 0), crc);
-        return;
-    }
-    if (isReadBlock(f.command)) {
-        if (f.address == failReadBlock_) return;
-        std::vector<unsigned char> data(f.length, 0xFF);
-        if (f.address < memory_.size()) {
+    const std::string fault = FrameFault(f, geometry_.blockSize, geometry_.blockCount);
+    if (!fault.empty()) return refuse(f, fault);
+    switch (ClassifyFrame(f.command, f.sub)) {
+        case FrameKind::WriteChunk:
+            return writeChunk(f);
+        case FrameKind::CrcQuery:
+            return crcQuery(f);
+        case FrameKind::ReadBlock: {
+            if (f.address == failReadBlock_) return;
             const auto& b = memory_[f.address];
-            std::copy(b.begin(), b.begin() + std::min<long>(f.length, static_cast<long>(b.size())),
-                      data.begin());
+            reply(f, std::vector<unsigned char>(b.begin(), b.begin() + f.length), f.check);
+            return;
         }
-        reply(f, data, f.check);
-        return;
+        case FrameKind::Status: {
+            std::vector<unsigned char> data(kStatusRecordSize);
+            EncodeStatus(status_, data.data());
+            reply(f, data, 0);
+            return;
+        }
+        case FrameKind::LiveRecord: {
+            std::vector<unsigned char> data =
+                liveRecord ? liveRecord() : std::vector<unsigned char>{};
+            data.resize(f.length, 0xFF);
+            reply(f, data, 0);
+            return;
+        }
+        case FrameKind::Command:
+            if (f.command == cmd::kAbortTransfer) writeOpen_ = false;
+            if (onCommand) onCommand(f.command, f.sub);
+            return;
+        case FrameKind::Unknown:
+            return;
     }
-    if (f.command == cmd::kGetStatus) {
-        std::vector<unsigned char> data(kStatusRecordSize);
-        EncodeStatus(status_, data.data());
-        data.resize(f.length, 0);
-        reply(f, data, 0);
-        return;
+}
+
+void LiveTunerSim::writeChunk(const ReceivedFrame& f) {
+    const bool first = (f.command & cmd::kFirstChunkFlag) != 0;
+    if (!first && !writeOpen_) return refuse(f, "a chunk without a first chunk before it");
+    if (!first && f.sub != writeArea_) return refuse(f, "a chunk for another area");
+    const bool newBlock = first || writeBlock_ != f.address;
+    const size_t at = newBlock ? 0 : writePos_;
+    if (at + f.length > static_cast<size_t>(geometry_.blockSize - kBlockOverhead))
+        return refuse(f, "a chunk past the end of the block's data");
+    const unsigned char* payload = f.bytes.data() + kFrameHeaderSize;
+    const uint16_t crc = Crc16Update(first ? 0xFFFF : runningCrc_, payload, f.length);
+    if (f.check != crc) return refuse(f, "check word is not the running CRC");
+
+    runningCrc_ = crc;
+    if (first) {
+        writeOpen_ = true;
+        writeArea_ = f.sub;
     }
-    if (f.command == cmd::kReadLiveRecord) {
-        std::vector<unsigned char> data = liveRecord ? liveRecord() : std::vector<unsigned char>{};
-        data.resize(f.length, 0xFF);
-        reply(f, data, 0);
-        return;
+    if (f.command & cmd::kLastChunkFlag) writeOpen_ = false;
+    std::vector<unsigned char>& b = memory_[f.address];
+    if (newBlock) {
+        writeBlock_ = f.address;
+        std::fill(b.begin(), b.end(), 0xFF);
     }
-    if (onCommand) onCommand(f.command, f.sub);
+    std::copy(payload, payload + f.length, b.begin() + static_cast<long>(at));
+    writePos_ = at + f.length;
+}
+
+void LiveTunerSim::crcQuery(const ReceivedFrame& f) {
+    if (writeBlock_ < 0 || f.address != writeBlock_ || f.sub != writeArea_)
+        return refuse(f, "a CRC query for another block than the one just written");
+    uint16_t crc = runningCrc_;
+    if (f.address == wrongCrcBlock_) crc ^= 0x5A5A;
+    reply(f, std::vector<unsigned char>(f.length, 0), crc);
 }
 
 }  // namespace dornick::sim

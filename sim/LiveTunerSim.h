@@ -1,29 +1,29 @@
 #pragma once
 // A simulated Live Tuner: block memory with areas as its status record describes them, the
 // frame protocol, running-CRC verification of chunked writes, block reads, and switchable
-// faults. Replies become readable after a latency measured on the process clock.
+// faults. Replies become readable after a latency measured on the process clock and arrive in
+// 64-byte packets a few milliseconds apart, as over USB. Frames a real Live Tuner would not
+// accept are refused and recorded as protocol errors.
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/LiveTunerProtocol.h"
+#include "sim/LiveTunerFrames.h"
 #include "sim/SimulatorBus.h"
 
 namespace dornick::sim {
 
-// One frame as the simulator received it.
-struct ReceivedFrame {
-    uint8_t command = 0;
-    uint8_t sub = 0;
-    uint16_t address = 0;
-    uint16_t length = 0;
-    uint16_t check = 0;
-    std::vector<unsigned char> bytes;  // the whole frame as written, padding included
-    int64_t atMs = 0;
-};
+// Replies travel in packets of one report; a full-speed device with a single 64-byte endpoint
+// buffer sends about one per 1 ms USB frame, and a busy host or hub spreads them further. The
+// default gap is longer than the serial port's 1 ms read interval, so every reply longer than one
+// packet arrives in pieces that a single read does not join.
+inline constexpr int kReplyPacketSize = 64;
+inline constexpr int kDefaultPacketGapMs = 2;
 
 struct LiveTunerGeometry {
     uint16_t blockSize = 528;
@@ -46,7 +46,12 @@ public:
     std::vector<unsigned char>& block(uint16_t index);
     // `length` bytes of data written from `firstBlock` on, skipping each block's spare bytes.
     std::vector<unsigned char> blockData(uint16_t firstBlock, size_t length);
+    // Every frame written to the device, refused ones included.
     const std::vector<ReceivedFrame>& frames() const { return frames_; }
+    // Frames a real Live Tuner would not accept, each named with what was wrong. The device
+    // neither answers nor acts on them.
+    const std::vector<std::string>& protocolErrors() const { return protocolErrors_; }
+    std::vector<std::string> takeProtocolErrors() { return std::exchange(protocolErrors_, {}); }
     // Fills the log area with `pages` (whole blocks, as a .ltl file holds them after its
     // header) and moves the write pointer past them. False when they do not fit.
     bool loadLogPages(const std::vector<unsigned char>& pages);
@@ -64,11 +69,16 @@ public:
     // After `frames` more frames the device disappears from the bus.
     void unplugAfterFrames(int frames) { unplugAfter_ = frames; }
     void unplug() { present_ = false; }
-    void plugIn() { present_ = true; unplugAfter_ = -1; }
+    void plugIn() {
+        present_ = true;
+        unplugAfter_ = -1;
+    }
     // Reads of this block (absolute block number) are never answered.
     void failReadOfBlock(int block) { failReadBlock_ = block; }
-    // Milliseconds between a request and its reply.
+    // Milliseconds between a request and the first packet of its reply.
     void setLatencyMs(int ms) { latencyMs_ = ms; }
+    // Milliseconds between two packets of one reply (0: all packets at once).
+    void setPacketGapMs(int ms) { packetGapMs_ = ms; }
     // Another program holds the port: it cannot be opened.
     void setHeldElsewhere(bool held) { heldElsewhere_ = held; }
 
@@ -80,27 +90,35 @@ public:
     bool present() const override { return present_; }
     std::unique_ptr<SerialPort> open() override;
 
-    // Used by the port.
+    // Used by the port. One write is one frame, as one USB transfer.
     bool receive(const uint8_t* data, size_t length);
+    // Follows the serial port's read rule on the process clock: returns when `length` bytes
+    // arrived, 1 ms after a byte with no further byte, or 1 + `length` ms in all.
     long read(uint8_t* data, size_t length);
     void portClosed() { portOpen_ = false; }
 
 private:
     void handleFrame(const ReceivedFrame& f);
+    void writeChunk(const ReceivedFrame& f);
+    void crcQuery(const ReceivedFrame& f);
+    void refuse(const ReceivedFrame& f, const std::string& why);
     void reply(const ReceivedFrame& request, const std::vector<unsigned char>& data,
                uint16_t check);
 
     LiveTunerGeometry geometry_;
     LiveTunerStatus status_;
     std::vector<std::vector<unsigned char>> memory_;
-    std::vector<unsigned char> input_;
     struct Pending {
         int64_t readyMs;
         std::vector<unsigned char> bytes;
     };
     std::deque<Pending> output_;
     std::vector<ReceivedFrame> frames_;
+    std::vector<std::string> protocolErrors_;
     uint16_t runningCrc_ = 0xFFFF;
+    // A write transfer is open from its first chunk up to its last one; its CRC query follows.
+    bool writeOpen_ = false;
+    uint8_t writeArea_ = 0;
     int writeBlock_ = -1;
     size_t writePos_ = 0;
     bool present_ = true;
@@ -112,6 +130,7 @@ private:
     int failReadBlock_ = -1;
     int unplugAfter_ = -1;
     int latencyMs_ = 0;
+    int packetGapMs_ = kDefaultPacketGapMs;
 };
 
 }  // namespace dornick::sim

@@ -4,6 +4,7 @@
 #include "device/LiveTunerBlocks.h"
 #include "platform/Clock.h"
 #include "sim/LiveTunerSim.h"
+#include "support/SimFixture.h"
 
 using namespace dornick;
 
@@ -28,6 +29,7 @@ struct Blocks : ::testing::Test {
         EXPECT_EQ(1, OpenLiveTuner(links));
     }
     ~Blocks() override {
+        test::ExpectNoProtocolErrors(*tuner);
         setDeviceBus(nullptr);
         setClock(nullptr);
     }

@@ -127,20 +127,6 @@ TEST_F(Protocol, ExchangeGivesUpAfterTenReadsAndReopens) {
     EXPECT_EQ(2, bus.state->opens);
 }
 
-TEST_F(Protocol, ShortReplyIsPaddedWithFFFromTheFreshBuffer) {
-    // A reply that echoes but stops early leaves the rest of the buffer as filled: 0xFF.
-    std::vector<unsigned char> partial = {0x50, 0x00, 0x00, 0x00, 0, 55, 0, 0, 0x55, 0x01};
-    bus.state->reads = {partial};
-    ByteArray reply;
-    uint16_t check = 0;
-    ASSERT_EQ(0, ExchangeCommand(links, 0x50, 0x00, 0, 55, reply, check));
-    ASSERT_EQ(55u, reply.size());
-    EXPECT_EQ(0x55, reply[0]);
-    EXPECT_EQ(0x01, reply[1]);
-    EXPECT_EQ(0xFF, reply[2]);
-    EXPECT_EQ(0xFF, reply[54]);
-}
-
 TEST_F(Protocol, FailedReadCallEndsTheExchangeAtOnce) {
     bus.state->failReads = true;
     ByteArray reply;
