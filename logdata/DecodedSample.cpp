@@ -68,15 +68,24 @@ std::string SampleTimeText(uint16_t seconds, uint16_t milliseconds) {
 
 bool DecodeLogRecord(const unsigned char* data, std::size_t length, int32_t offset,
                      const AnalogCalibration& cal, DecodedSample& s, uint8_t& recordType) {
-    if (data == nullptr || offset < 0 ||
-        static_cast<uint64_t>(offset) + LogRecord::kDecodeWindow > length) {
+    // The kind byte first, then the whole record of that kind and no more, so
+    // that a short record ending the data (the last of a full page) decodes.
+    if (data == nullptr || offset < 0 || static_cast<uint64_t>(offset) >= length) {
         recordType = 0;
         return false;
     }
     const unsigned char* r = data + offset;
-    recordType = r[LogRecord::kRecordType];
-    const std::size_t span = LogRecord::SpanOf(recordType);
-    if (span == 0) return false;
+    const uint8_t kind = r[LogRecord::kRecordType];
+    const std::size_t span = LogRecord::SpanOf(kind);
+    if (span == 0) {
+        recordType = kind;
+        return false;
+    }
+    if (LogRecord::SizeOf(kind) > length - static_cast<std::size_t>(offset)) {
+        recordType = 0;
+        return false;
+    }
+    recordType = kind;
     if (RecordCrc(r, span) != ReadBe16(r + LogRecord::kRecordCrc)) {
         recordType = 0;
         return false;

@@ -129,9 +129,9 @@ TEST(ParseLogFile, FileAndByteFormsAgreeAndIgnoreATrailingPartialPage) {
     EXPECT_EQ(da.entries[1].startTime, 100u * 1000 + 100);
     EXPECT_EQ(da.entries[1].endTime, 114u * 1000 + 114);
     EXPECT_EQ(da.entries[0].recordCount, db.entries[0].recordCount);
-    // 13 full records, and 14 of the 15 short ones: the last short record of
-    // the file's last full 528-byte page lies within 55 bytes of the end.
-    EXPECT_EQ(DecodeAll(a, da), 13 + 14);
+    // 13 full records and all 15 short ones: the last short record starts 52
+    // bytes before the end of the data, which holds its 34 bytes.
+    EXPECT_EQ(DecodeAll(a, da), 13 + 15);
 }
 
 TEST(ParseLogFile, LastRecordOfAFullSmallPageStillDecodes) {
@@ -313,8 +313,8 @@ TEST(ParseLogFile, SampleFileLoads) {
     EXPECT_GE(dir.logCount, 2u);
     int promised = 0;
     for (uint32_t log = 0; log < dir.logCount; ++log) promised += dir.entries[log].recordCount;
-    // Only a last short record at the very end of the file may fail the window test.
-    EXPECT_GE(DecodeAll(data, dir), promised - 1);
+    // Every record decodes, the last short one at the very end of the file too.
+    EXPECT_EQ(DecodeAll(data, dir), promised);
     EXPECT_GT(promised, 100);
 }
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cctype>
+#include <cstddef>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "logdata/DecodedSample.h"
 #include "logdata/LogRecord.h"
@@ -186,24 +191,39 @@ Bytes CorruptCrc() {
     return r;
 }
 
-Bytes ShortRecordNearEnd() {
+// A record at offset 10 whose last `missing` bytes lie past the end of the data.
+Bytes CutRecord(bool full, std::size_t missing) {
     Bytes r(10, 0);
-    const Bytes rec = MakeRecord(false);
-    r.insert(r.end(), rec.begin(), rec.end());
-    r.resize(10 + 54, 0xFF);  // all 34 bytes present, one short of the 55-byte window
+    const Bytes rec = MakeRecord(full);
+    r.insert(r.end(), rec.begin(), rec.end() - static_cast<std::ptrdiff_t>(missing));
     return r;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rejections, DecodeRejectTest,
-    ::testing::Values(RejectCase{"ShortRecordFewerThan55BytesBeforeEnd", ShortRecordNearEnd(), 10,
-                                 0},
+    ::testing::Values(RejectCase{"ShortRecordOneByteCut", CutRecord(false, 1), 10, 0},
+                      RejectCase{"FullRecordOneByteCut", CutRecord(true, 1), 10, 0},
+                      RejectCase{"FullRecordWithAShortRecordsLength", CutRecord(true, 21), 10, 0},
+                      RejectCase{"UnknownKindAsTheLastByte", Bytes{0, 0, 0x12}, 2, 0x12},
+                      RejectCase{"OffsetAtTheEnd", Bytes(55, 0xAA), 55, 0},
                       RejectCase{"UnknownKind", Bytes(55, 0x12), 0, 0x12},
                       RejectCase{"CrcMismatch", CorruptCrc(), 0, 0},
                       RejectCase{"NegativeOffset", Padded(MakeRecord(false)), -1, 0},
                       RejectCase{"OffsetPastEnd", Padded(MakeRecord(false)), 0x7FFFFFFF, 0},
                       RejectCase{"Empty", Bytes{}, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A record needs its own kind's bytes and no more: a short record that ends
+// the data (the last one of a full 528-byte page at the end of a file) decodes.
+TEST(DecodeLogRecord, ARecordMayEndTheData) {
+    for (bool full : {false, true}) {
+        const Bytes data = CutRecord(full, 0);
+        DecodedSample s;
+        uint8_t type = 0;
+        EXPECT_TRUE(Decode(data, s, type, 10)) << "full " << full;
+        EXPECT_EQ(type, full ? 0x55 : 0xAA);
+    }
+}
 
 TEST(ClearSampleTexts, MasksSelectTheGroups) {
     DecodedSample s;
