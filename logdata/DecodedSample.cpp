@@ -28,6 +28,23 @@ void SetScaled(DecodedSample& s, int ch, long field, float divisor, int decimals
     s.channelText.defer(ch, DeferredText::Fixed(q, decimals));
 }
 
+// Passes `v` through an empty asm statement that the compiler must assume
+// may change it: the rounded single-precision value has to exist, so the
+// narrowing cannot be folded away with the widening that follows. GCC 12 at
+// -O2 folds that pair when it vectorises the decoder's two analog scalings
+// side by side, leaving analog 1 and 2 one float step off. The asm itself
+// emits no instruction.
+inline float KeepSinglePrecision(float v) {
+#if defined(__SSE_MATH__)
+    __asm__("" : "+x"(v));
+#elif defined(__aarch64__)
+    __asm__("" : "+w"(v));
+#else
+    __asm__("" : "+m"(v));  // a float in memory is rounded to single precision
+#endif
+    return v;
+}
+
 DeferredText SampleTime(uint16_t seconds, uint16_t milliseconds) {
     const int32_t t = int32_t{seconds} * 1000 + milliseconds;
     return DeferredText::Fixed(static_cast<float>(t) / 1000.0f, 3);
@@ -49,7 +66,7 @@ void ClearSampleTexts(DecodedSample& sample, unsigned mask) {
 
 float ScaleAnalog(uint16_t raw, float at0V, float at5V) {
     // Volts in double then single; the span (b - a) in single, the rest in double.
-    const float volts = static_cast<float>(raw * 4.31 / 1023.0);
+    const float volts = KeepSinglePrecision(static_cast<float>(raw * 4.31 / 1023.0));
     const float span = at5V - at0V;
     return static_cast<float>(volts * (span / 5.0) + at0V);
 }

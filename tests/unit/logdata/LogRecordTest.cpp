@@ -112,6 +112,54 @@ TEST(DecodeLogRecord, AnalogCalibrationScalesTheVoltage) {
     EXPECT_EQ(s.channelText[2], "-1.00");
 }
 
+// The decoder scales both inputs inline; each must round exactly as the
+// stand-alone ScaleAnalog does, value and text, whatever the optimiser makes
+// of the two scalings side by side.
+TEST(DecodeLogRecord, AnalogInputsMatchScaleAnalog) {
+    const AnalogCalibration calibrations[] = {
+        {0.0f, 5.0f, 0.0f, 5.0f},    {10.0f, 110.0f, -1.0f, 1.0f},  {14.7f, 7.35f, 0.0f, 100.0f},
+        {-10.0f, 10.0f, 0.5f, 4.5f}, {-40.0f, 150.0f, 3.3f, 97.1f}, {1e-3f, 2e-3f, 1e4f, -1e4f}};
+    std::vector<uint16_t> counts;
+    for (uint32_t n = 0; n <= 1100; ++n) counts.push_back(static_cast<uint16_t>(n));
+    for (uint32_t n = 1101; n <= 65535; n += 97) counts.push_back(static_cast<uint16_t>(n));
+    counts.push_back(65535);
+
+    int compared = 0, valueMismatches = 0, textMismatches = 0;
+    auto check = [&](const char* what, float got, const std::string& gotText, float want) {
+        char wantText[64];
+        std::snprintf(wantText, sizeof wantText, "%1.2f", static_cast<double>(want));
+        ++compared;
+        const bool valueOk = std::bit_cast<uint32_t>(got) == std::bit_cast<uint32_t>(want);
+        const bool textOk = gotText == wantText;
+        valueMismatches += !valueOk;
+        textMismatches += !textOk;
+        if ((!valueOk || !textOk) && valueMismatches + textMismatches <= 5)
+            ADD_FAILURE() << what << ": got " << std::hexfloat << got << " \"" << gotText
+                          << "\", want " << want << " \"" << wantText << "\"";
+    };
+    for (bool full : {false, true}) {
+        const std::size_t span = full ? 47 : 26;
+        Bytes rec = Padded(MakeRecord(full));
+        for (const AnalogCalibration& cal : calibrations) {
+            for (std::size_t i = 0; i < counts.size(); ++i) {
+                // The analog words are outside the CRC: patch them in place.
+                const uint16_t n1 = counts[i], n2 = counts[counts.size() - 1 - i];
+                testing::PutWord(rec, span, n1);
+                testing::PutWord(rec, span + 2, n2);
+                DecodedSample s;
+                uint8_t type = 0;
+                ASSERT_TRUE(Decode(rec, s, type, 0, cal));
+                check("analog 1", s.channelValue[kChannelAnalog1], s.channelText[kChannelAnalog1],
+                      ScaleAnalog(n1, cal.analog1At0V, cal.analog1At5V));
+                check("analog 2", s.channelValue[kChannelAnalog2], s.channelText[kChannelAnalog2],
+                      ScaleAnalog(n2, cal.analog2At0V, cal.analog2At5V));
+            }
+        }
+    }
+    EXPECT_EQ(valueMismatches, 0) << "of " << compared;
+    EXPECT_EQ(textMismatches, 0) << "of " << compared;
+}
+
 struct FirmwareCase {
     unsigned char major, minor;
     const char* text;
