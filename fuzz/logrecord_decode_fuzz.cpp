@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "logdata/DecodedSample.h"
+#include "logdata/LogRecord.h"
 
 using namespace dornick;
 
@@ -24,10 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
     DecodedSample sample;
     uint8_t type = 0;
-    for (int32_t at : {offset, 0, static_cast<int32_t>(data.size()) - 55}) {
+    const int32_t n = static_cast<int32_t>(data.size());
+    for (int32_t at : {offset, 0, n - 55, n - 34, n - 1}) {
         const bool ok = DecodeLogRecord(data.data(), data.size(), at, cal, sample, type);
         if (ok && type != 0xAA && type != 0x55) std::abort();
-        if (ok && (at < 0 || static_cast<size_t>(at) + 55 > data.size())) std::abort();
+        // A decoded record lies wholly within the data: 34 or 55 bytes by its kind.
+        if (ok && (at < 0 || static_cast<size_t>(at) + LogRecord::SizeOf(type) > data.size()))
+            std::abort();
     }
     ClearSampleTexts(sample, static_cast<unsigned>(offset));
     return 0;

@@ -28,6 +28,23 @@ void SetScaled(DecodedSample& s, int ch, long field, float divisor, int decimals
     s.channelText.defer(ch, DeferredText::Fixed(q, decimals));
 }
 
+// Passes `v` through an empty asm statement that the compiler must assume
+// may change it: the rounded single-precision value has to exist, so the
+// narrowing cannot be folded away with the widening that follows. GCC 12 at
+// -O2 folds that pair when it vectorises the decoder's two analog scalings
+// side by side, leaving analog 1 and 2 one float step off. The asm itself
+// emits no instruction.
+inline float KeepSinglePrecision(float v) {
+#if defined(__SSE_MATH__)
+    __asm__("" : "+x"(v));
+#elif defined(__aarch64__)
+    __asm__("" : "+w"(v));
+#else
+    __asm__("" : "+m"(v));  // a float in memory is rounded to single precision
+#endif
+    return v;
+}
+
 DeferredText SampleTime(uint16_t seconds, uint16_t milliseconds) {
     const int32_t t = int32_t{seconds} * 1000 + milliseconds;
     return DeferredText::Fixed(static_cast<float>(t) / 1000.0f, 3);
@@ -49,7 +66,7 @@ void ClearSampleTexts(DecodedSample& sample, unsigned mask) {
 
 float ScaleAnalog(uint16_t raw, float at0V, float at5V) {
     // Volts in double then single; the span (b - a) in single, the rest in double.
-    const float volts = static_cast<float>(raw * 4.31 / 1023.0);
+    const float volts = KeepSinglePrecision(static_cast<float>(raw * 4.31 / 1023.0));
     const float span = at5V - at0V;
     return static_cast<float>(volts * (span / 5.0) + at0V);
 }
@@ -68,15 +85,24 @@ std::string SampleTimeText(uint16_t seconds, uint16_t milliseconds) {
 
 bool DecodeLogRecord(const unsigned char* data, std::size_t length, int32_t offset,
                      const AnalogCalibration& cal, DecodedSample& s, uint8_t& recordType) {
-    if (data == nullptr || offset < 0 ||
-        static_cast<uint64_t>(offset) + LogRecord::kDecodeWindow > length) {
+    // The kind byte first, then the whole record of that kind and no more, so
+    // that a short record ending the data (the last of a full page) decodes.
+    if (data == nullptr || offset < 0 || static_cast<uint64_t>(offset) >= length) {
         recordType = 0;
         return false;
     }
     const unsigned char* r = data + offset;
-    recordType = r[LogRecord::kRecordType];
-    const std::size_t span = LogRecord::SpanOf(recordType);
-    if (span == 0) return false;
+    const uint8_t kind = r[LogRecord::kRecordType];
+    const std::size_t span = LogRecord::SpanOf(kind);
+    if (span == 0) {
+        recordType = kind;
+        return false;
+    }
+    if (LogRecord::SizeOf(kind) > length - static_cast<std::size_t>(offset)) {
+        recordType = 0;
+        return false;
+    }
+    recordType = kind;
     if (RecordCrc(r, span) != ReadBe16(r + LogRecord::kRecordCrc)) {
         recordType = 0;
         return false;

@@ -44,8 +44,8 @@ void ClearSampleTexts(DecodedSample& sample, unsigned mask);
 // Validates the record starting at `offset` (size, kind, CRC) and decodes it
 // into `sample`. `recordType` receives the first byte on success, 0 after a
 // size or CRC rejection and the unknown byte itself for an unknown kind.
-// On failure `sample` is left untouched. 55 bytes must be available from
-// `offset` whatever the kind; negative offsets are rejected.
+// On failure `sample` is left untouched. The whole record of its kind (34 or
+// 55 bytes) must lie within `length` from `offset`; negative offsets are rejected.
 bool DecodeLogRecord(const unsigned char* data, std::size_t length, int32_t offset,
                      const AnalogCalibration& calibration, DecodedSample& sample,
                      uint8_t& recordType);

@@ -83,7 +83,8 @@ int ParseLogPages(uint16_t pageSize, const std::vector<unsigned char>& data, Log
     const std::size_t pages = data.size() / pageSize;
     dir.byteCount = static_cast<uint32_t>(pages * pageSize);
 
-    uint32_t current = kNoLog;
+    uint32_t current = kNoLog;    // log of the previous page; none after a skipped page
+    uint32_t lastLog = kNoLog;    // the file's last log
     std::size_t lastLogPage = 0;  // last page that belonged to a log
     for (std::size_t k = 0; k < pages; ++k) {
         const unsigned char* page = data.data() + k * pageSize;
@@ -92,8 +93,12 @@ int ParseLogPages(uint16_t pageSize, const std::vector<unsigned char>& data, Log
         const uint16_t recSize = TrailerWord(page, pageSize, PageTrailer::kRecordSize);
         const uint16_t count = TrailerWord(page, pageSize, PageTrailer::kRecordCount);
         const uint16_t marker = TrailerWord(page, pageSize, PageTrailer::kEndMarker);
-        // No directory entry for such a log number: the page is skipped.
-        if (log >= kMaxLogs) continue;
+        // No directory entry for such a log number: the page is skipped, and
+        // it ends the log before it, whose pages must be contiguous.
+        if (log >= kMaxLogs) {
+            current = kNoLog;
+            continue;
+        }
 
         LogDirectoryEntry& e = dir.entries[log];
         if (log != current) {
@@ -108,12 +113,13 @@ int ParseLogPages(uint16_t pageSize, const std::vector<unsigned char>& data, Log
             e.endTime = TimeBefore(page, pageSize, used);
         }
         e.recordCount = static_cast<uint16_t>(e.recordCount + count);
+        lastLog = log;
         lastLogPage = k;
     }
 
-    if (current == kNoLog) return 0;
-    dir.logCount = current + 1;
-    LogDirectoryEntry& last = dir.entries[current];
+    if (lastLog == kNoLog) return 0;
+    dir.logCount = lastLog + 1;
+    LogDirectoryEntry& last = dir.entries[lastLog];
     if (last.endTime == 0) {
         const unsigned char* page = data.data() + lastLogPage * pageSize;
         last.lastPage = static_cast<uint16_t>(lastLogPage);

@@ -51,7 +51,8 @@ struct LogDirectory {
 // `directory`. Returns 1 when at least one log was read, 0 when the file is
 // rejected (unreadable, page size other than 264 or 528, no complete page of
 // a log). Pages whose log number is above 8191 stay in `data` (page indexes
-// keep counting) but belong to no log.
+// keep counting) but belong to no log; such a page ends the log before it, so
+// that log's number seen again starts its entry afresh.
 int ParseLogFile(const std::string& path, std::vector<unsigned char>& data,
                  LogDirectory& directory);
 

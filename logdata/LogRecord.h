@@ -17,8 +17,6 @@ struct LogRecord {
     static constexpr std::size_t kFullSpan = 47;
     static constexpr std::size_t kShortSize = 34;
     static constexpr std::size_t kFullSize = 55;
-    // The decoder wants this many bytes from a record's start, whatever its kind.
-    static constexpr std::size_t kDecodeWindow = 55;
 
     // Field offsets from the record's first byte.
     static constexpr std::size_t kRecordType = 0;

@@ -129,9 +129,9 @@ TEST(ParseLogFile, FileAndByteFormsAgreeAndIgnoreATrailingPartialPage) {
     EXPECT_EQ(da.entries[1].startTime, 100u * 1000 + 100);
     EXPECT_EQ(da.entries[1].endTime, 114u * 1000 + 114);
     EXPECT_EQ(da.entries[0].recordCount, db.entries[0].recordCount);
-    // 13 full records, and 14 of the 15 short ones: the last short record of
-    // the file's last full 528-byte page lies within 55 bytes of the end.
-    EXPECT_EQ(DecodeAll(a, da), 13 + 14);
+    // 13 full records and all 15 short ones: the last short record starts 52
+    // bytes before the end of the data, which holds its 34 bytes.
+    EXPECT_EQ(DecodeAll(a, da), 13 + 15);
 }
 
 TEST(ParseLogFile, LastRecordOfAFullSmallPageStillDecodes) {
@@ -248,6 +248,53 @@ TEST(ParseLogFile, PagesOfUnnumberableLogsAreSkippedButKeepTheirPlace) {
     EXPECT_EQ(DecodeAll(data, dir), 5);
 }
 
+// A skipped page ends the log it interrupts: the log seen again after it
+// starts afresh, and no record of the skipped page is read as the log's own.
+TEST(ParseLogFile, ASkippedPageEndsTheLogItInterrupts) {
+    for (uint16_t skipped : {8192, 9000, 0xFFFF}) {
+        const Bytes file = MakeFile(528, {MakeLogPage(528, 0, false, 0, 15, false, 0),
+                                          MakeLogPage(528, skipped, false, 1000, 15, false, 1),
+                                          MakeLogPage(528, 0, false, 40, 3, true, 2)});
+        Bytes data;
+        LogDirectory dir;
+        ASSERT_EQ(Parse(file, data, dir), 1);
+        EXPECT_EQ(dir.logCount, 1u);
+        const LogDirectoryEntry& e = dir.entries[0];
+        EXPECT_EQ(e.firstPage, 2) << skipped;
+        EXPECT_EQ(e.bytesPerPage, 102);
+        EXPECT_EQ(e.startTime, 40u * 1000 + 40);
+        EXPECT_EQ(e.lastPage, 2);
+        EXPECT_EQ(e.endTime, 42u * 1000 + 42);
+        EXPECT_EQ(e.recordCount, 18);  // the count keeps adding, as for any log seen again
+        DecodedSample s;
+        int decoded = 0;
+        for (int r = 0; r < e.recordCount; ++r) {
+            uint8_t type = 0;
+            if (!DecodeLogRecord(data, RecordOffset(dir, 0, r), {}, s, type)) continue;
+            ++decoded;
+            EXPECT_LT(std::stod(s.sampleTimeText.str()), 1000.0)
+                << "record " << r << " of skipped page " << skipped;
+        }
+        EXPECT_EQ(decoded, 3);
+    }
+}
+
+// Pages skipped after the file's last log: without an end marker, the log
+// ends on its own last page, not on the skipped one.
+TEST(ParseLogFile, ASkippedPageAfterTheLastLogKeepsItsEnd) {
+    const Bytes junk = MakePage(528, {}, {9000, 0, 34, 0, 0, 0});
+    const Bytes file = MakeFile(528, {MakeLogPage(528, 0, false, 0, 15, false, 0),
+                                      MakeLogPage(528, 0, false, 15, 4, false, 1), junk});
+    Bytes data;
+    LogDirectory dir;
+    ASSERT_EQ(Parse(file, data, dir), 1);
+    EXPECT_EQ(dir.logCount, 1u);
+    EXPECT_EQ(dir.entries[0].firstPage, 0);
+    EXPECT_EQ(dir.entries[0].lastPage, 1);  // no end marker: the last page of the log
+    EXPECT_EQ(dir.entries[0].endTime, 18u * 1000 + 18);
+    EXPECT_EQ(DecodeAll(data, dir), 19);
+}
+
 TEST(ParseLogFile, RecordCountWrapsIn16Bits) {
     Bytes p = MakePage(264, {}, {0, 0, 34, 0xFFFF, 0, 0});
     Bytes data;
@@ -266,8 +313,8 @@ TEST(ParseLogFile, SampleFileLoads) {
     EXPECT_GE(dir.logCount, 2u);
     int promised = 0;
     for (uint32_t log = 0; log < dir.logCount; ++log) promised += dir.entries[log].recordCount;
-    // Only a last short record at the very end of the file may fail the window test.
-    EXPECT_GE(DecodeAll(data, dir), promised - 1);
+    // Every record decodes, the last short one at the very end of the file too.
+    EXPECT_EQ(DecodeAll(data, dir), promised);
     EXPECT_GT(promised, 100);
 }
 

@@ -31,13 +31,13 @@ inline Bytes MakeRecord(bool full, std::initializer_list<Patch> patches = {}) {
     return r;
 }
 
-// A record with its time stamp (seconds, milliseconds) after the span.
-// Records are decoded from a buffer of at least 55 bytes, as in a log page.
+// A record followed by 0xFF up to 55 bytes, as records sit in a page.
 inline Bytes Padded(Bytes r) {
     r.resize(55, 0xFF);
     return r;
 }
 
+// A record with its time stamp (seconds, milliseconds) after the span.
 inline Bytes MakeTimedRecord(bool full, uint16_t seconds, uint16_t ms) {
     const std::size_t s = full ? 47 : 26;
     return MakeRecord(
