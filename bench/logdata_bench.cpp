@@ -20,8 +20,9 @@
 #include "logdata/EcuCatalogue.h"
 #include "logdata/FixedFormat.h"
 #include "logdata/LogFile.h"
-#include "logdata/LogRecord.h"
-#include "logdata/RecordCrc.h"
+#include "device/LogRecord.h"
+#include "logdata/Channels.h"
+#include "device/RecordCrc.h"
 #include "sim/EngineModel.h"
 #include "sim/LogImageBuilder.h"
 

@@ -85,7 +85,8 @@ bool ReadBackupEntry(const std::string& entryName, size_t limit, std::vector<uns
     UniqueFd folder(OpenStoreFolder());
     if (!folder) return false;
     // No links followed, and nothing but a plain file read (a planted pipe would block).
-    UniqueFd file(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd file(
+        ::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
     if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::vector<unsigned char> bytes(limit);

@@ -8,7 +8,9 @@
 
 namespace dornick {
 
-DeviceLinks::~DeviceLinks() { CloseLinks(*this); }
+DeviceLinks::~DeviceLinks() {
+    CloseLinks(*this);
+}
 
 bool IsLiveTunerHardwareId(const std::string& hardwareId) {
     // Only the first 255 characters of the id take part, as ids are read into a short buffer.

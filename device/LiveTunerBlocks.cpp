@@ -10,9 +10,8 @@ bool IsUsableBlockSize(uint16_t blockSize) {
     return blockSize > kBlockOverhead && blockSize <= kMaxFrameData;
 }
 
-int WriteBlocks(DeviceLinks& links, const ByteArray& data, const ProgressFn& progress,
-                uint8_t area, uint16_t firstBlock, uint16_t blockSize, int32_t& offset,
-                uint16_t& check) {
+int WriteBlocks(DeviceLinks& links, const ByteArray& data, const ProgressFn& progress, uint8_t area,
+                uint16_t firstBlock, uint16_t blockSize, int32_t& offset, uint16_t& check) {
     // A block size from a confused device would divide by zero or overrun the frame.
     if (!IsUsableBlockSize(blockSize) || links.liveTunerOutSize <= 9) return 1;
     const int32_t size = static_cast<int32_t>(data.size());
@@ -27,8 +26,7 @@ int WriteBlocks(DeviceLinks& links, const ByteArray& data, const ProgressFn& pro
     for (;;) {
         const int32_t start = offset;
         block = static_cast<uint16_t>(firstBlock + start / dataPerBlock);
-        const int32_t n =
-            std::min({maxChunk, size - start, dataPerBlock - start % dataPerBlock});
+        const int32_t n = std::min({maxChunk, size - start, dataPerBlock - start % dataPerBlock});
         if (start + n == size) flags |= cmd::kLastChunkFlag;
         if (start == 0) flags |= cmd::kFirstChunkFlag;
         ByteArray chunk(data.begin() + start, data.begin() + start + n);

@@ -22,9 +22,8 @@ bool IsUsableBlockSize(uint16_t blockSize);
 
 // Writes the data of one block from `offset` and verifies it. 0 when the Live Tuner's CRC
 // matched, 1 otherwise. `offset` and `check` advance over what was sent.
-int WriteBlocks(DeviceLinks& links, const ByteArray& data, const ProgressFn& progress,
-                uint8_t area, uint16_t firstBlock, uint16_t blockSize, int32_t& offset,
-                uint16_t& check);
+int WriteBlocks(DeviceLinks& links, const ByteArray& data, const ProgressFn& progress, uint8_t area,
+                uint16_t firstBlock, uint16_t blockSize, int32_t& offset, uint16_t& check);
 
 // Reads one whole block at `offset` and appends it to `out`. 0 on success; 1 (and nothing
 // changed) when the exchange failed or did not bring exactly `blockSize` bytes.

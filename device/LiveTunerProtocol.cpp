@@ -4,26 +4,20 @@
 #include <array>
 #include <cstring>
 
+#include "device/BigEndian.h"
 #include "device/Crc16.h"
 #include "platform/Clock.h"
 
 namespace dornick {
 
 namespace {
-uint16_t word(const unsigned char* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-void putWord(unsigned char* p, uint16_t v) {
-    p[0] = static_cast<unsigned char>(v >> 8);
-    p[1] = static_cast<unsigned char>(v & 0xFF);
-}
 void putHeader(unsigned char* f, uint8_t command, uint8_t sub, uint16_t address, int32_t length,
                uint16_t check) {
     f[0] = command;
     f[1] = sub;
-    putWord(f + 2, address);
-    putWord(f + 4, static_cast<uint16_t>(length));
-    putWord(f + 6, check);
+    WriteBe16(f + 2, address);
+    WriteBe16(f + 4, static_cast<uint16_t>(length));
+    WriteBe16(f + 6, check);
 }
 
 // Reads until a reply's first four bytes echo the request's, in up to ten reads 10 ms apart;
@@ -64,36 +58,36 @@ long ReadWithin(SerialPort& port, unsigned char* data, size_t wanted, int64_t de
 
 LiveTunerStatus DecodeStatus(const unsigned char* r) {
     LiveTunerStatus s;
-    s.firmwareVersion = word(r + 0);
+    s.firmwareVersion = ReadBe16(r + 0);
     s.state = r[2];
-    s.reserved3 = word(r + 3);
-    s.logEndBlock = word(r + 5);
-    s.blockSize = word(r + 7);
-    s.mapBlock = word(r + 9);
-    s.mapNameBlock = word(r + 11);
-    s.ecuFirmwareBlock = word(r + 13);
-    s.reserved15 = word(r + 15);
-    s.logFirstBlock = word(r + 17);
+    s.reserved3 = ReadBe16(r + 3);
+    s.logEndBlock = ReadBe16(r + 5);
+    s.blockSize = ReadBe16(r + 7);
+    s.mapBlock = ReadBe16(r + 9);
+    s.mapNameBlock = ReadBe16(r + 11);
+    s.ecuFirmwareBlock = ReadBe16(r + 13);
+    s.reserved15 = ReadBe16(r + 15);
+    s.logFirstBlock = ReadBe16(r + 17);
     s.reserved19 = r[19];
-    for (int i = 0; i < 6; ++i) s.reserved20[i] = word(r + 20 + 2 * i);
-    s.logWriteBlock = word(r + 32);
+    for (int i = 0; i < 6; ++i) s.reserved20[i] = ReadBe16(r + 20 + 2 * i);
+    s.logWriteBlock = ReadBe16(r + 32);
     return s;
 }
 
 void EncodeStatus(const LiveTunerStatus& s, unsigned char* r) {
-    putWord(r + 0, s.firmwareVersion);
+    WriteBe16(r + 0, s.firmwareVersion);
     r[2] = s.state;
-    putWord(r + 3, s.reserved3);
-    putWord(r + 5, s.logEndBlock);
-    putWord(r + 7, s.blockSize);
-    putWord(r + 9, s.mapBlock);
-    putWord(r + 11, s.mapNameBlock);
-    putWord(r + 13, s.ecuFirmwareBlock);
-    putWord(r + 15, s.reserved15);
-    putWord(r + 17, s.logFirstBlock);
+    WriteBe16(r + 3, s.reserved3);
+    WriteBe16(r + 5, s.logEndBlock);
+    WriteBe16(r + 7, s.blockSize);
+    WriteBe16(r + 9, s.mapBlock);
+    WriteBe16(r + 11, s.mapNameBlock);
+    WriteBe16(r + 13, s.ecuFirmwareBlock);
+    WriteBe16(r + 15, s.reserved15);
+    WriteBe16(r + 17, s.logFirstBlock);
     r[19] = s.reserved19;
-    for (int i = 0; i < 6; ++i) putWord(r + 20 + 2 * i, s.reserved20[i]);
-    putWord(r + 32, s.logWriteBlock);
+    for (int i = 0; i < 6; ++i) WriteBe16(r + 20 + 2 * i, s.reserved20[i]);
+    WriteBe16(r + 32, s.logWriteBlock);
 }
 
 bool IsSilentBusyState(uint8_t st) {
@@ -154,7 +148,7 @@ int ExchangeCommand(DeviceLinks& links, uint8_t command, uint8_t sub, uint16_t a
         if (n < 0) return fail();
         have += static_cast<size_t>(n);
     }
-    check = word(buffer.data() + 6);
+    check = ReadBe16(buffer.data() + 6);
     reply.assign(buffer.begin() + kFrameHeaderSize, buffer.begin() + static_cast<long>(replySize));
     return 0;
 }

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "logdata/DecodedSample.h"
-#include "logdata/LogRecord.h"
+#include "device/LogRecord.h"
+#include "logdata/Channels.h"
 
 using namespace dornick;
 

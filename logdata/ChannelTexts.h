@@ -5,8 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "device/LogRecord.h"
+#include "logdata/Channels.h"
 #include "logdata/LazyText.h"
-#include "logdata/LogRecord.h"
 
 namespace dornick {
 

@@ -1,6 +1,6 @@
 #include "logdata/DecodedSample.h"
 
-#include "logdata/RecordCrc.h"
+#include "device/RecordCrc.h"
 
 namespace dornick {
 namespace {

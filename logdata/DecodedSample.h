@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "device/LogRecord.h"
 #include "logdata/ChannelTexts.h"
+#include "logdata/Channels.h"
 #include "logdata/EcuCatalogue.h"
 #include "logdata/LazyText.h"
-#include "logdata/LogRecord.h"
 
 namespace dornick {
 

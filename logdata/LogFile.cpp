@@ -8,7 +8,8 @@
 #include <cstring>
 #include <limits>
 
-#include "logdata/LogRecord.h"
+#include "device/LogRecord.h"
+#include "logdata/Channels.h"
 
 namespace dornick {
 namespace {

@@ -13,7 +13,8 @@ std::vector<unsigned char> RecordedRidePages(uint16_t pageSize, uint32_t seed) {
         int records;
         uint32_t periodMs;
     };
-    for (Session s : {Session{false, 600, 100}, Session{true, 1500, 100}, Session{false, 300, 50}}) {
+    for (Session s :
+         {Session{false, 600, 100}, Session{true, 1500, 100}, Session{false, 300, 50}}) {
         builder.beginLog(s.full ? 55 : 34);
         for (int i = 0; i < s.records; ++i) {
             engine.step(s.periodMs);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "logdata/EcuCatalogue.h"
+#include "device/EcuTypes.h"
 
 namespace dornick::sim {
 namespace {

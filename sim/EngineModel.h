@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "logdata/LogRecord.h"
+#include "device/LogRecord.h"
 
 namespace dornick::sim {
 

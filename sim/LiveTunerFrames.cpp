@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "device/BigEndian.h"
 #include "device/DeviceLinks.h"
 #include "device/LiveTunerProtocol.h"
 
 namespace dornick::sim {
 
 namespace {
-
-uint16_t word(const uint8_t* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
 
 // Payload bytes a write chunk may carry: one 64-byte report less the header and one byte.
 constexpr uint16_t kMaxChunk = kLiveTunerReportSize - 9;
@@ -77,9 +74,9 @@ ReceivedFrame ParseFrame(const uint8_t* data, size_t size, int64_t atMs) {
     ReceivedFrame f;
     f.command = data[0];
     f.sub = data[1];
-    f.address = word(data + 2);
-    f.length = word(data + 4);
-    f.check = word(data + 6);
+    f.address = ReadBe16(data + 2);
+    f.length = ReadBe16(data + 4);
+    f.check = ReadBe16(data + 6);
     f.bytes.assign(data, data + size);
     f.atMs = atMs;
     return f;

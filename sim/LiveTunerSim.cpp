@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "device/BigEndian.h"
 #include "device/Crc16.h"
 #include "device/LiveTunerBlocks.h"
 #include "platform/Clock.h"
@@ -22,10 +23,6 @@ public:
 private:
     std::shared_ptr<LiveTunerSim> sim_;
 };
-
-uint16_t word(const unsigned char* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
 
 // After a byte, a read ends when no further byte follows within this interval.
 constexpr int64_t kReadIntervalMs = 1;
@@ -77,7 +74,7 @@ bool LiveTunerSim::loadLogFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
-    if (bytes.size() < 2 || word(bytes.data()) != geometry_.blockSize) return false;
+    if (bytes.size() < 2 || ReadBe16(bytes.data()) != geometry_.blockSize) return false;
     return loadLogPages(std::vector<unsigned char>(bytes.begin() + 2, bytes.end()));
 }
 

@@ -4,17 +4,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "device/BigEndian.h"
+#include "device/LogPage.h"
+
 namespace dornick::sim {
-namespace {
-
-void PutWord(unsigned char* p, unsigned v) {
-    p[0] = static_cast<unsigned char>(v >> 8);
-    p[1] = static_cast<unsigned char>(v);
-}
-
-constexpr std::size_t kEndMarkerFromEnd = 6;
-
-}  // namespace
 
 LogImageBuilder::LogImageBuilder(uint16_t pageSize, EndStyle endStyle)
     : pageSize_(pageSize < 64 ? 64 : pageSize), endStyle_(endStyle) {}
@@ -46,7 +39,7 @@ void LogImageBuilder::endLog() {
         flushPage(true);
     } else {
         // The log ended exactly on a full page: mark that page.
-        PutWord(pages_.data() + pages_.size() - kEndMarkerFromEnd, 0xFFFF);
+        WriteBe16(pages_.data() + pages_.size() - PageTrailer::kEndMarker, 0xFFFF);
     }
     open_ = false;
 }
@@ -57,14 +50,14 @@ void LogImageBuilder::flushPage(bool last) {
     unsigned char* page = pages_.data() + at;
     std::copy(pending_.begin(), pending_.end(), page);
     unsigned char* t = page + dataAreaSize();
-    PutWord(t + 0, static_cast<unsigned>(logNumber_));
-    PutWord(t + 2, static_cast<unsigned>(pending_.size()));
-    PutWord(t + 4, recordSize_);
-    PutWord(t + 6, pendingCount_);
-    PutWord(t + 8, 0);
-    PutWord(t + 10, last ? 0xFFFF : 0);
-    PutWord(t + 12, static_cast<unsigned>(at / pageSize_));
-    PutWord(t + 14, 0);
+    WriteBe16(t + 0, static_cast<uint16_t>(logNumber_));
+    WriteBe16(t + 2, static_cast<uint16_t>(pending_.size()));
+    WriteBe16(t + 4, recordSize_);
+    WriteBe16(t + 6, pendingCount_);
+    WriteBe16(t + 8, 0);
+    WriteBe16(t + 10, last ? 0xFFFF : 0);
+    WriteBe16(t + 12, static_cast<unsigned>(at / pageSize_));
+    WriteBe16(t + 14, 0);
     pending_.clear();
     pendingCount_ = 0;
     ++logPages_;

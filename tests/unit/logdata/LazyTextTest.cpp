@@ -5,7 +5,8 @@
 #include <string>
 
 #include "logdata/DecodedSample.h"
-#include "logdata/LogRecord.h"
+#include "device/LogRecord.h"
+#include "logdata/Channels.h"
 #include "unit/logdata/LogTestRecords.h"
 
 namespace dornick {

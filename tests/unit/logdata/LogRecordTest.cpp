@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "logdata/DecodedSample.h"
-#include "logdata/LogRecord.h"
-#include "logdata/RecordCrc.h"
+#include "device/LogRecord.h"
+#include "logdata/ChannelLabels.h"
+#include "logdata/Channels.h"
+#include "device/RecordCrc.h"
 #include "unit/logdata/LogTestRecords.h"
 
 namespace dornick {

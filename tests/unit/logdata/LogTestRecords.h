@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "logdata/RecordCrc.h"
+#include "device/RecordCrc.h"
 
 namespace dornick::testing {
 

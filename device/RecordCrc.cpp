@@ -1,4 +1,4 @@
-#include "logdata/RecordCrc.h"
+#include "device/RecordCrc.h"
 
 #include "device/Crc16.h"
 

@@ -1,8 +1,10 @@
 #pragma once
-
+// The engine sample as the Live Tuner sends it live and keeps it in its log pages.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "device/BigEndian.h"
 
 namespace dornick {
 
@@ -77,49 +79,6 @@ enum StatusBit : uint8_t {
     kStatusEcuError = 0x80,
 };
 
-// Indicator label / CSV column header for a single status bit; null for 0 or several bits.
-const char* StatusBitLabel(uint8_t bit);
-
-// The fixed order of the engine channels shared by the chart sources, the CSV
-// columns and the playback fields. Index 0 means "no source".
-enum ChannelIndex : int {
-    kChannelNone = 0,
-    kChannelAnalog1,
-    kChannelAnalog2,
-    kChannelRpm,
-    kChannelManifoldPressure,
-    kChannelThrottlePosition,
-    kChannelCoolantTemp,
-    kChannelIntakeAirTemp,
-    kChannelBatteryVoltage,
-    kChannelInjectorDutyCycle,
-    kChannelTimingAdvance,
-    kChannelBarometer,
-    kChannelInjector1VeAdjust,
-    kChannelInjector2VeAdjust,
-    kChannelTimingAdjust,
-    kChannelInjector1Pulsewidth,
-    kChannelInjector2Pulsewidth,
-    kChannelAccelEnrichment,
-    kChannelWheelSpeed,
-    kChannelLeanVe,
-    kChannelAirDensity,
-    kChannelWarmupEnrichment,
-    kChannelAfterstartEnrichment,
-    kChannelPrimePulse,
-    kChannelStepperValue,
-};
-inline constexpr int kChannelCount = 25;
-// Channels 15-24 are carried by full records only.
-inline constexpr int kFirstFullOnlyChannel = kChannelInjector1Pulsewidth;
-
-// Channel 0's value: no value to draw.
-inline constexpr float kNoSourceValue = 11263215.0f;
-
-// Graph source name and CSV column header of a channel 1-24; null otherwise.
-const char* ChannelGraphName(int channel);
-const char* ChannelCsvHeader(int channel);
-
 // Field values of one record, for writers (engine simulation, tests).
 struct LogRecordFields {
     uint8_t ecuType = 0;
@@ -157,23 +116,5 @@ struct LogRecordFields {
 
 // Encodes a short (34-byte) or full (55-byte) record with a valid CRC.
 std::vector<unsigned char> BuildLogRecord(const LogRecordFields& fields, bool full);
-
-// Big-endian helpers; the caller guarantees the bytes exist.
-inline uint16_t ReadBe16(const unsigned char* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-inline uint32_t ReadBe32(const unsigned char* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-inline void WriteBe16(unsigned char* p, uint16_t v) {
-    p[0] = static_cast<unsigned char>(v >> 8);
-    p[1] = static_cast<unsigned char>(v);
-}
-inline void WriteBe32(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
 
 }  // namespace dornick
