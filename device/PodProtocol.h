@@ -38,6 +38,9 @@ inline constexpr uint8_t kInSync = 0x53;
 
 inline constexpr int kPageWords = 128;
 inline constexpr int kPageBytes = 2 * kPageWords;
+// Word addresses are 16 bits wide: pages 0..511, 128 KiB of program memory at most.
+inline constexpr int kMaxPages = 0x10000 / kPageWords;
+inline constexpr int kMaxProgramBytes = kMaxPages * kPageBytes;
 
 // The byte 5 of an instruction's reply: the sum of the command and the instruction bytes.
 uint8_t InstructionSum(const uint8_t instruction[4]);

@@ -108,6 +108,17 @@ TEST_F(FlashThroughPod, FailuresBeforeTheEcuIsTouched) {
         {"cannot open",
          [&] { return missing; },
          {"Unable to Load ...|Unable to open firmware file:\n" + missing + "|16"}},
+        // Erasing for an empty image would leave the ECU with nothing to run.
+        {"no data records",
+         [&] { return home.file("empty.dud", ":020000040000FA\r\n:00000001FF\r\n"); },
+         {"Unable to Load ...|Invalid Firmware File.|16"}},
+        // Page 512 would wrap to word address 0 and overwrite the start of the ECU.
+        {"beyond 16-bit word addresses",
+         [&] {
+             return dud(BelievableFirmwareImage(128 * 1024 + 2, 8), {32, false}, "big.dud");
+         },
+         {"Unable to Load ...|Firmware File Too Large.\nIts image holds 131074 bytes; the ECU's "
+          "program memory takes 131072 bytes (128 KiB) at most.|16"}},
         {"no pod",
          [&] {
              pod->unplug();
@@ -166,17 +177,6 @@ TEST_F(FlashThroughPod, BoundedStepFailuresEndTheDialog) {
         EXPECT_EQ(c.releaseSent, lastCommand() == pod::kRelease);
         EXPECT_FALSE(closed(ids::kCancel).enabled);
     }
-}
-
-TEST_F(FlashThroughPod, FileWithoutDataStillErasesAndSucceeds) {
-    flash(home.file("empty.dud", ":00000001FF\r\n"));
-    EXPECT_EQ(std::vector<std::string>{kSuccess}, boxes());
-    EXPECT_EQ(1, ecu->erases());
-    EXPECT_TRUE(ecuHolds({}));
-    EXPECT_EQ(std::vector<std::string>{"Writing page 0"},
-              std::vector<std::string>(
-                  ui.textHistory(ids::kTemplateFlashFirmware, ids::kStatusLine1).begin() + 2,
-                  ui.textHistory(ids::kTemplateFlashFirmware, ids::kStatusLine1).end() - 1));
 }
 
 TEST_F(FlashThroughPod, AbortWhilePagesAreWritten) {
