@@ -60,23 +60,6 @@ int AnswerByte(const ByteArray& answer, size_t index) {
     return answer.size() == 4 ? answer[index] : -1;
 }
 
-// Polls Read Program Memory at word address `a` every busy-poll period until its low byte
-// reads `expected`, for at most `limitMs` from `start`.
-int PollUntil(DeviceLinks& links, uint16_t a, uint8_t expected, int64_t start, int64_t limitMs) {
-    Clock& c = clock();
-    for (;;) {
-        c.sleep(pod::kBusyPollMs);
-        ByteArray answer;
-        if (!Instruction(links,
-                         {pod::kReadProgramLow, static_cast<uint8_t>(a >> 8),
-                          static_cast<uint8_t>(a & 0xFF), 0x00},
-                         answer))
-            return 0;
-        if (AnswerByte(answer, 3) == expected) return 1;
-        if (c.nowMs() - start >= limitMs) return 0;
-    }
-}
-
 }  // namespace
 
 int PodWrite(DeviceLinks& links, uint16_t address, const ByteArray& data) {
@@ -137,29 +120,31 @@ int EnterProgrammingMode(DeviceLinks& links) {
     return 0;
 }
 
+int ReadProgramByte(DeviceLinks& links, uint16_t wordAddress, bool highByte) {
+    ByteArray answer;
+    const uint8_t op = highByte ? pod::kReadProgramHigh : pod::kReadProgramLow;
+    if (!Instruction(links,
+                     {op, static_cast<uint8_t>(wordAddress >> 8),
+                      static_cast<uint8_t>(wordAddress & 0xFF), 0x00},
+                     answer))
+        return -1;
+    return AnswerByte(answer, 3);
+}
+
 int ChipErase(DeviceLinks& links) {
     ByteArray answer;
     const uint8_t* ce = pod::kChipErase;
     if (!Instruction(links, {ce[0], ce[1], ce[2], ce[3]}, answer)) return 0;
-    return PollUntil(links, 0, 0xFF, clock().nowMs(), pod::kChipEraseTimeoutMs);
-}
-
-int WritePage(DeviceLinks& links, int page, const ByteArray& data) {
-    if (data.empty() || data.size() > static_cast<size_t>(pod::kPageBytes) || data.size() % 2)
-        return 0;
-    ByteArray answer;
-    for (size_t w = 0; w < data.size() / 2; ++w) {
-        const uint8_t word = static_cast<uint8_t>(w);
-        if (!Instruction(links, {pod::kLoadPageLow, 0x00, word, data[2 * w]}, answer) ||
-            !Instruction(links, {pod::kLoadPageHigh, 0x00, word, data[2 * w + 1]}, answer))
-            return 0;
+    // The first program byte reads erased once the erase is done.
+    Clock& c = clock();
+    const int64_t start = c.nowMs();
+    for (;;) {
+        c.sleep(pod::kBusyPollMs);
+        const int first = ReadProgramByte(links, 0, false);
+        if (first < 0) return 0;
+        if (first == 0xFF) return 1;
+        if (c.nowMs() - start >= pod::kChipEraseTimeoutMs) return 0;
     }
-    // Word addresses are 16 bits wide.
-    const uint16_t a = static_cast<uint16_t>(static_cast<unsigned>(page) * pod::kPageWords);
-    const uint8_t high = static_cast<uint8_t>(a >> 8);
-    const uint8_t low = static_cast<uint8_t>(a & 0xFF);
-    if (!Instruction(links, {pod::kWritePage, high, low, 0x00}, answer)) return 0;
-    return PollUntil(links, a, data[0], clock().nowMs(), pod::kPageReadBackTimeoutMs);
 }
 
 void ReleaseEcu(DeviceLinks& links) {
