@@ -18,13 +18,20 @@ uint8_t InstructionSum(const uint8_t instruction[4]) {
 
 namespace {
 
-// Writes one report: `bytes` from byte 0 on, the rest of podOutSize zero. A report size too
-// small for the command cannot carry it and counts as a failed write.
-bool SendReport(DeviceLinks& links, std::initializer_list<uint8_t> bytes) {
-    if (!links.hidHandle || links.podOutSize < bytes.size()) return false;
+// One report: `bytes` from byte 0 on, the rest of podOutSize zero. Empty when the pod is not
+// open or its report size is too small for the command.
+ByteArray Report(const DeviceLinks& links, std::initializer_list<uint8_t> bytes) {
+    if (!links.hidHandle || links.podOutSize < bytes.size()) return {};
     ByteArray report(links.podOutSize, 0);
     std::copy(bytes.begin(), bytes.end(), report.begin());
-    return links.hidHandle->write(report.data(), report.size(), pod::kWriteTimeoutMs);
+    return report;
+}
+
+// A report that cannot be built counts as a failed write.
+bool SendReport(DeviceLinks& links, std::initializer_list<uint8_t> bytes) {
+    const ByteArray report = Report(links, bytes);
+    return !report.empty() &&
+           links.hidHandle->write(report.data(), report.size(), pod::kWriteTimeoutMs);
 }
 
 // Reads input reports until one satisfies `matches` (given the report and the bytes stored),
@@ -148,7 +155,12 @@ int ChipErase(DeviceLinks& links) {
 }
 
 void ReleaseEcu(DeviceLinks& links) {
-    SendReport(links, {0, pod::kRelease});
+    // An ECU left in reset does not run: behind a report stuck in the kernel the release
+    // stays queued, however long that one takes and also after the pod is closed, and is
+    // written once it ends.
+    const ByteArray report = Report(links, {0, pod::kRelease});
+    if (!report.empty())
+        links.hidHandle->writeLast(report.data(), report.size(), pod::kWriteTimeoutMs);
 }
 
 }  // namespace dornick

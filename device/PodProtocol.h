@@ -76,7 +76,8 @@ int ReadProgramByte(DeviceLinks& links, uint16_t wordAddress, bool highByte);
 // its allowed writes or has a byte that no write can mend, or when the pod stopped answering.
 // A page of 0xFF bytes only is read back without being written: writing it changes nothing.
 int WritePage(DeviceLinks& links, int page, const ByteArray& data);
-// Ends programming: the ECU runs again.
+// Ends programming: the ECU runs again. The pod's last report: when an earlier report is
+// stuck, the release waits for it without holding the caller past the write time-out.
 void ReleaseEcu(DeviceLinks& links);
 
 }  // namespace dornick
