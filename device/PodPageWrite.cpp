@@ -49,13 +49,14 @@ Check Compare(int read, uint8_t wanted) {
 }
 
 // Polls byte `index` (meant to be other than 0xFF) until it reads as `data` has it, for at
-// most the read-back time from `start`. Mendable when it never did.
+// most the read-back time from `start`; when it never did, the last read is judged. What a
+// part answers while it is busy is not taken as its last word.
 Check PollByte(DeviceLinks& links, uint16_t a, const ByteArray& data, size_t index, int64_t start) {
     Clock& c = clock();
     for (;;) {
         c.sleep(pod::kPagePollMs);
         const Check check = Compare(ReadPageByte(links, a, index), data[index]);
-        if (check != Check::Mendable) return check;
+        if (check == Check::Right || check == Check::NoAnswer) return check;
         if (c.nowMs() - start >= pod::kPageReadBackTimeoutMs) return check;
     }
 }
