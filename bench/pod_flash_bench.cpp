@@ -1,8 +1,8 @@
 // Flashing a 64 KiB image into the simulated ECU through the pod, with 1 ms per report each
 // way (a full-speed USB HID interrupt endpoint polled every millisecond). Runs on virtual time
 // and reports the flash's duration against the floor the protocol itself sets (every report
-// and reply at 1 ms, plus the prescribed waits and timer ticks), and the CPU time the library
-// spends per flash.
+// and reply at 1 ms, the reads that verify the pages among them, plus the prescribed waits
+// and timer ticks), and the CPU time the library spends per flash.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -23,16 +23,36 @@ namespace {
 constexpr int kLatencyMs = 1;
 
 struct FlashCounts {
-    int64_t reports = 0, replies = 0, polls = 0, entries = 0, ticks = 0;
+    int64_t reports = 0, replies = 0, entries = 0, ticks = 0;
+    // Reads of program memory: polls of the erase, polls of a page being written (the same
+    // read repeated right after Write Page), and the reads that verify the pages.
+    int64_t erasePolls = 0, pagePolls = 0, verifyReads = 0, pageWrites = 0;
 };
 
 FlashCounts Count(const sim::PodSim& pod, const ui::HeadlessUi& ui) {
     FlashCounts c;
+    enum { Erasing, Polling, Verifying } phase = Erasing;
+    std::vector<uint8_t> polled;
     for (const sim::PodReport& r : pod.reports()) {
         ++c.reports;
-        if (r.bytes[1] == pod::kInstruction) ++c.replies;
-        if (r.bytes[1] == pod::kInstruction && r.bytes[2] == pod::kReadProgramLow) ++c.polls;
         if (r.bytes[1] == pod::kProgrammingEntry) ++c.entries;
+        if (r.bytes[1] != pod::kInstruction) continue;
+        ++c.replies;
+        const std::vector<uint8_t> instruction(r.bytes.begin() + 2, r.bytes.begin() + 6);
+        if (instruction[0] == pod::kWritePage) {
+            ++c.pageWrites;
+            phase = Polling;
+            polled.clear();
+        }
+        if (instruction[0] != pod::kReadProgramLow && instruction[0] != pod::kReadProgramHigh)
+            continue;
+        if (phase == Polling && (polled.empty() || polled == instruction)) {
+            polled = instruction;
+            ++c.pagePolls;
+            continue;
+        }
+        if (phase == Polling) phase = Verifying;
+        ++(phase == Erasing ? c.erasePolls : c.verifyReads);
     }
     for (const ui::TimerStart& t : ui.timerStarts()) c.ticks += t.periodMs;
     return c;
@@ -46,7 +66,8 @@ void BM_FlashEcu64KiB(benchmark::State& state) {
     const ByteArray image = BelievableFirmwareImage(64 * 1024, 42);
     std::ofstream(path, std::ios::binary) << WriteFirmwareText(image, {16, true});
 
-    int64_t virtualMs = 0, floorMs = 0, reports = 0;
+    int64_t virtualMs = 0, floorMs = 0;
+    FlashCounts counts;
     for (auto _ : state) {
         state.PauseTiming();
         VirtualClock clock;
@@ -69,15 +90,18 @@ void BM_FlashEcu64KiB(benchmark::State& state) {
         virtualMs = clock.nowMs();
         floorMs = (c.reports + c.replies) * kLatencyMs +
                   c.entries * (pod::kReleaseToEntryMs + pod::kEntryToEnableMs) +
-                  c.polls * pod::kBusyPollMs + c.ticks;
-        reports = c.reports;
+                  c.erasePolls * pod::kBusyPollMs + c.pagePolls * pod::kPagePollMs + c.ticks;
+        counts = c;
         setDeviceBus(nullptr);
         state.ResumeTiming();
     }
     state.counters["virtual_s"] = static_cast<double>(virtualMs) / 1000.0;
     state.counters["floor_s"] = static_cast<double>(floorMs) / 1000.0;
     state.counters["over_floor"] = static_cast<double>(virtualMs) / static_cast<double>(floorMs);
-    state.counters["reports"] = static_cast<double>(reports);
+    state.counters["reports"] = static_cast<double>(counts.reports);
+    state.counters["page_writes"] = static_cast<double>(counts.pageWrites);
+    state.counters["page_polls"] = static_cast<double>(counts.pagePolls);
+    state.counters["verify_reads"] = static_cast<double>(counts.verifyReads);
     std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_FlashEcu64KiB)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -18,7 +18,12 @@ inline constexpr int kMaxUnmatchedReports = 256;
 inline constexpr int kProgrammingModeAttempts = 16;
 // Time from the Chip Erase instruction by which the first program byte must read erased.
 inline constexpr int64_t kChipEraseTimeoutMs = 2000;
-// Time from Write Program Memory Page by which the page's first byte must read back.
+// Time from Write Program Memory Page by which the polled byte must read back as written.
 inline constexpr int64_t kPageReadBackTimeoutMs = 1000;
+// Writes of one page before it counts as failed. A byte that did not take (a lost load, a
+// supply dip) is mended by writing the page again; a fault still there on the third write is
+// not a passing one, and further writes without an erase only wear the cells. A byte with a
+// bit cleared that should be set is never written again: programming cannot set bits.
+inline constexpr int kPageWriteAttempts = 3;
 
 }  // namespace dornick::pod

@@ -18,13 +18,20 @@ uint8_t InstructionSum(const uint8_t instruction[4]) {
 
 namespace {
 
-// Writes one report: `bytes` from byte 0 on, the rest of podOutSize zero. A report size too
-// small for the command cannot carry it and counts as a failed write.
-bool SendReport(DeviceLinks& links, std::initializer_list<uint8_t> bytes) {
-    if (!links.hidHandle || links.podOutSize < bytes.size()) return false;
+// One report: `bytes` from byte 0 on, the rest of podOutSize zero. Empty when the pod is not
+// open or its report size is too small for the command.
+ByteArray Report(const DeviceLinks& links, std::initializer_list<uint8_t> bytes) {
+    if (!links.hidHandle || links.podOutSize < bytes.size()) return {};
     ByteArray report(links.podOutSize, 0);
     std::copy(bytes.begin(), bytes.end(), report.begin());
-    return links.hidHandle->write(report.data(), report.size(), pod::kWriteTimeoutMs);
+    return report;
+}
+
+// A report that cannot be built counts as a failed write.
+bool SendReport(DeviceLinks& links, std::initializer_list<uint8_t> bytes) {
+    const ByteArray report = Report(links, bytes);
+    return !report.empty() &&
+           links.hidHandle->write(report.data(), report.size(), pod::kWriteTimeoutMs);
 }
 
 // Reads input reports until one satisfies `matches` (given the report and the bytes stored),
@@ -58,23 +65,6 @@ int Instruction(DeviceLinks& links, std::initializer_list<uint8_t> bytes, ByteAr
 // The ECU's answer byte at `index`, or -1 when the answer is missing (pod not open).
 int AnswerByte(const ByteArray& answer, size_t index) {
     return answer.size() == 4 ? answer[index] : -1;
-}
-
-// Polls Read Program Memory at word address `a` every busy-poll period until its low byte
-// reads `expected`, for at most `limitMs` from `start`.
-int PollUntil(DeviceLinks& links, uint16_t a, uint8_t expected, int64_t start, int64_t limitMs) {
-    Clock& c = clock();
-    for (;;) {
-        c.sleep(pod::kBusyPollMs);
-        ByteArray answer;
-        if (!Instruction(links,
-                         {pod::kReadProgramLow, static_cast<uint8_t>(a >> 8),
-                          static_cast<uint8_t>(a & 0xFF), 0x00},
-                         answer))
-            return 0;
-        if (AnswerByte(answer, 3) == expected) return 1;
-        if (c.nowMs() - start >= limitMs) return 0;
-    }
 }
 
 }  // namespace
@@ -137,33 +127,40 @@ int EnterProgrammingMode(DeviceLinks& links) {
     return 0;
 }
 
+int ReadProgramByte(DeviceLinks& links, uint16_t wordAddress, bool highByte) {
+    ByteArray answer;
+    const uint8_t op = highByte ? pod::kReadProgramHigh : pod::kReadProgramLow;
+    if (!Instruction(links,
+                     {op, static_cast<uint8_t>(wordAddress >> 8),
+                      static_cast<uint8_t>(wordAddress & 0xFF), 0x00},
+                     answer))
+        return -1;
+    return AnswerByte(answer, 3);
+}
+
 int ChipErase(DeviceLinks& links) {
     ByteArray answer;
     const uint8_t* ce = pod::kChipErase;
     if (!Instruction(links, {ce[0], ce[1], ce[2], ce[3]}, answer)) return 0;
-    return PollUntil(links, 0, 0xFF, clock().nowMs(), pod::kChipEraseTimeoutMs);
-}
-
-int WritePage(DeviceLinks& links, int page, const ByteArray& data) {
-    if (data.empty() || data.size() > static_cast<size_t>(pod::kPageBytes) || data.size() % 2)
-        return 0;
-    ByteArray answer;
-    for (size_t w = 0; w < data.size() / 2; ++w) {
-        const uint8_t word = static_cast<uint8_t>(w);
-        if (!Instruction(links, {pod::kLoadPageLow, 0x00, word, data[2 * w]}, answer) ||
-            !Instruction(links, {pod::kLoadPageHigh, 0x00, word, data[2 * w + 1]}, answer))
-            return 0;
+    // The first program byte reads erased once the erase is done.
+    Clock& c = clock();
+    const int64_t start = c.nowMs();
+    for (;;) {
+        c.sleep(pod::kBusyPollMs);
+        const int first = ReadProgramByte(links, 0, false);
+        if (first < 0) return 0;
+        if (first == 0xFF) return 1;
+        if (c.nowMs() - start >= pod::kChipEraseTimeoutMs) return 0;
     }
-    // Word addresses are 16 bits wide.
-    const uint16_t a = static_cast<uint16_t>(static_cast<unsigned>(page) * pod::kPageWords);
-    const uint8_t high = static_cast<uint8_t>(a >> 8);
-    const uint8_t low = static_cast<uint8_t>(a & 0xFF);
-    if (!Instruction(links, {pod::kWritePage, high, low, 0x00}, answer)) return 0;
-    return PollUntil(links, a, data[0], clock().nowMs(), pod::kPageReadBackTimeoutMs);
 }
 
 void ReleaseEcu(DeviceLinks& links) {
-    SendReport(links, {0, pod::kRelease});
+    // An ECU left in reset does not run: behind a report stuck in the kernel the release
+    // stays queued, however long that one takes and also after the pod is closed, and is
+    // written once it ends.
+    const ByteArray report = Report(links, {0, pod::kRelease});
+    if (!report.empty())
+        links.hidHandle->writeLast(report.data(), report.size(), pod::kWriteTimeoutMs);
 }
 
 }  // namespace dornick

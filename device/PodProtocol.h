@@ -25,6 +25,9 @@ inline constexpr int kMaxMemoryBytes = 4;
 inline constexpr int kReleaseToEntryMs = 100;
 inline constexpr int kEntryToEnableMs = 20;
 inline constexpr int kBusyPollMs = 100;
+// Between polls of a page being written: the part takes a few milliseconds, and every poll is
+// itself a report each way.
+inline constexpr int kPagePollMs = 1;
 
 // ECU programming instructions (first byte; Programming Enable and Chip Erase in full).
 inline constexpr uint8_t kProgrammingEnable[4] = {0xAC, 0x53, 0x00, 0x00};
@@ -33,11 +36,15 @@ inline constexpr uint8_t kLoadPageLow = 0x40;
 inline constexpr uint8_t kLoadPageHigh = 0x48;
 inline constexpr uint8_t kWritePage = 0x4C;
 inline constexpr uint8_t kReadProgramLow = 0x20;
+inline constexpr uint8_t kReadProgramHigh = 0x28;
 // The byte a synchronised ECU echoes in answer byte 2 of Programming Enable.
 inline constexpr uint8_t kInSync = 0x53;
 
 inline constexpr int kPageWords = 128;
 inline constexpr int kPageBytes = 2 * kPageWords;
+// Word addresses are 16 bits wide: pages 0..511, 128 KiB of program memory at most.
+inline constexpr int kMaxPages = 0x10000 / kPageWords;
+inline constexpr int kMaxProgramBytes = kMaxPages * kPageBytes;
 
 // The byte 5 of an instruction's reply: the sum of the command and the instruction bytes.
 uint8_t InstructionSum(const uint8_t instruction[4]);
@@ -60,10 +67,17 @@ int PodInstruction(DeviceLinks& links, const ByteArray& instruction, ByteArray& 
 int EnterProgrammingMode(DeviceLinks& links);
 // 1 once the erase has completed; 0 when it did not in time or the pod stopped answering.
 int ChipErase(DeviceLinks& links);
-// 1 when the page was written and its first byte read back; 0 when `data` is not 2..256 bytes
-// of even length (nothing sent), or the page did not read back in time.
+// The program memory byte at `wordAddress` (its low or high byte), or -1 when the ECU's answer
+// did not come.
+int ReadProgramByte(DeviceLinks& links, uint16_t wordAddress, bool highByte);
+// Writes `data` as the start of page `page` and reads every byte of it back. 1 when all of
+// them read back as given; 0 when `data` is not 2..256 bytes of even length or the page lies
+// beyond 16-bit word addresses (nothing sent), when the page still reads back wrong after
+// its allowed writes or has a byte that no write can mend, or when the pod stopped answering.
+// A page of 0xFF bytes only is read back without being written: writing it changes nothing.
 int WritePage(DeviceLinks& links, int page, const ByteArray& data);
-// Ends programming: the ECU runs again.
+// Ends programming: the ECU runs again. The pod's last report: when an earlier report is
+// stuck, the release waits for it without holding the caller past the write time-out.
 void ReleaseEcu(DeviceLinks& links);
 
 }  // namespace dornick

@@ -13,7 +13,21 @@ using namespace ui;
 
 namespace {
 constexpr const char* kProgramError = "Unable to Program ...";
+
+// Why `image` cannot be flashed, or nothing when it can. A file without data records would
+// leave the ECU erased with nothing to run; an image beyond the reach of 16-bit word
+// addresses would wrap round and overwrite its own start.
+std::string ImageRefusal(const ByteArray& image) {
+    if (image.empty()) return "Invalid Firmware File.";
+    if (image.size() <= static_cast<size_t>(pod::kMaxProgramBytes)) return {};
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Firmware File Too Large.\nIts image holds %zu bytes; the ECU's program memory "
+                  "takes %d bytes (%d KiB) at most.",
+                  image.size(), pod::kMaxProgramBytes, pod::kMaxProgramBytes / 1024);
+    return text;
 }
+}  // namespace
 
 CFlashEFIDlg::CFlashEFIDlg(ui::Dialog* parent)
     : CFirmwareDlgBase(ids::kTemplateFlashFirmware, parent) {}
@@ -36,6 +50,14 @@ bool CFlashEFIDlg::OnInitDialog() {
     EnableItem(ids::kCancel, false);
     if (!LoadFirmwareImage(entry::kFirmwareCdi, true, image_, path_)) {
         finished_ = true;
+        EndDialog(0);
+        return true;
+    }
+    // Checked before the pod is opened, so that the ECU is not erased for an image with
+    // nothing to write or one its word addresses cannot reach.
+    if (const std::string refusal = ImageRefusal(image_); !refusal.empty()) {
+        finished_ = true;
+        MessageBox(refusal, "Unable to Load ...", MB_ICONERROR);
         EndDialog(0);
         return true;
     }

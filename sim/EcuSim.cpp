@@ -15,13 +15,13 @@ constexpr uint8_t kLoadHigh = 0x48;
 constexpr uint8_t kWritePage = 0x4C;
 constexpr uint8_t kReadLow = 0x20;
 constexpr uint8_t kReadHigh = 0x28;
-constexpr uint32_t kWordMask = EcuSim::kFlashBytes / 2 - 1;
 }  // namespace
 
-EcuSim::EcuSim(uint32_t seed) : flash_(kFlashBytes, 0xFF) {
-    // An older program fills the first 40 KiB: a jump table, then code-like bytes.
+EcuSim::EcuSim(uint32_t seed, size_t flashBytes)
+    : flash_(flashBytes, 0xFF), wordMask_(static_cast<uint32_t>(flashBytes / 2 - 1)) {
+    // An older program fills the first five eighths: a jump table, then code-like bytes.
     uint32_t x = seed ? seed : 1;
-    for (size_t i = 0; i < 40 * 1024; ++i) {
+    for (size_t i = 0; i < flashBytes / 8 * 5; ++i) {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
@@ -53,10 +53,10 @@ bool EcuSim::busy() {
     }
     if (pendingPage_ >= 0) {
         // Programming clears bits; only an erased page takes the data as given.
-        const size_t base = static_cast<size_t>(pendingPage_) * kPageWords * 2;
-        for (int w = 0; w < kPageWords; ++w) {
-            flash_[base + 2 * w] &= static_cast<uint8_t>(pendingData_[w] & 0xFF);
-            flash_[base + 2 * w + 1] &= static_cast<uint8_t>(pendingData_[w] >> 8);
+        const size_t base = static_cast<size_t>(pendingPage_) * kPageBytes;
+        for (int i = 0; i < pendingBytesTaken_; ++i) {
+            const uint16_t word = pendingData_[i / 2];
+            flash_[base + i] &= static_cast<uint8_t>(i % 2 ? word >> 8 : word & 0xFF);
         }
         pendingPage_ = -1;
     }
@@ -64,9 +64,14 @@ bool EcuSim::busy() {
 }
 
 uint8_t EcuSim::readProgramByte(uint32_t byteAddress) {
-    // While an erase or a page write is in progress, reads do not show memory yet.
-    if (busy()) return 0x00;
-    return flash_[byteAddress % kFlashBytes];
+    if (busy()) {
+        // A read inside the page being written gives 0xFF until the write is done; during an
+        // erase, reads do not show memory yet.
+        if (pendingPage_ >= 0 && byteAddress / kPageBytes == static_cast<uint32_t>(pendingPage_))
+            return 0xFF;
+        if (pendingErase_) return 0x00;
+    }
+    return flash_[byteAddress];
 }
 
 std::array<uint8_t, 4> EcuSim::transfer(const std::array<uint8_t, 4>& in) {
@@ -81,7 +86,7 @@ std::array<uint8_t, 4> EcuSim::transfer(const std::array<uint8_t, 4>& in) {
         return out;
     }
     out = {0, in[0], in[1], in[2]};
-    const uint32_t word = ((static_cast<uint32_t>(in[1]) << 8) | in[2]) & kWordMask;
+    const uint32_t word = ((static_cast<uint32_t>(in[1]) << 8) | in[2]) & wordMask_;
     switch (in[0]) {
         case kProgrammingEnable:
             if (in[1] == kSecondErase && !busy()) {
@@ -103,6 +108,11 @@ std::array<uint8_t, 4> EcuSim::transfer(const std::array<uint8_t, 4>& in) {
             if (busy()) break;
             pendingPage_ = static_cast<int>(word / kPageWords);
             pendingData_ = pageBuffer_;
+            pendingBytesTaken_ = kPageBytes;
+            if (pendingPage_ == partialPage_ && partialTimes_ > 0) {
+                pendingBytesTaken_ = partialBytes_;
+                --partialTimes_;
+            }
             pageBuffer_.fill(0xFFFF);
             busyUntilMs_ = clock().nowMs() + pageWriteMs_;
             busyForever_ = pendingPage_ == stuckPage_;

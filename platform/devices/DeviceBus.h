@@ -43,8 +43,16 @@ public:
 class HidDevice {
 public:
     virtual ~HidDevice() = default;
-    // Writes one output report; false on failure or when `timeoutMs` passed first.
+    // Writes one output report; false on failure or when `timeoutMs` passed first. After a
+    // false result the report may still reach the device if the system already had it.
     virtual bool write(const uint8_t* report, size_t length, int timeoutMs) = 0;
+    // Writes the handle's last report, one that must reach the device even when an earlier
+    // report is stuck: it then stays queued past `timeoutMs`, and past the handle's closing,
+    // until that write ends. True when it was written within `timeoutMs`. Later writes on the
+    // handle may fail: the last report stays last.
+    virtual bool writeLast(const uint8_t* report, size_t length, int timeoutMs) {
+        return write(report, length, timeoutMs);
+    }
     // Reads one input report into `report` (byte 0 = report id). The number of bytes stored,
     // 0 when no report arrived within `timeoutMs`, -1 when the call failed.
     virtual long read(uint8_t* report, size_t length, int timeoutMs) = 0;

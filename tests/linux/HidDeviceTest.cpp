@@ -1,14 +1,21 @@
 // Finding the pod among hidraw devices, and report I/O through its node (a pty whose device end
 // plays the pod).
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <numeric>
 
 #include "device/DeviceLinks.h"
+#include "device/PodLimits.h"
+#include "device/PodProtocol.h"
 #include "linux/MockDevices.h"
 #include "platform/devices/DeviceBus.h"
+#include "platform/devices/linux/LinuxHidDevice.h"
 
 namespace dornick {
 namespace {
@@ -164,6 +171,60 @@ TEST_F(HidIoTest, WriteTheDeviceDoesNotTakeFailsWithinItsTimeOut) {
         }
     }
     EXPECT_TRUE(refused);
+}
+
+// Everything the device end receives until the other end is closed (or `limit` passes).
+Bytes ReadUntilClosed(int fd, milliseconds limit) {
+    Bytes got;
+    const auto end = Clock::now() + limit;
+    uint8_t buffer[4096];
+    while (Clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) got.insert(got.end(), buffer, buffer + n);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) break;  // EIO: the node is let go
+    }
+    return got;
+}
+
+// hidraw's write() blocks in the kernel until the device takes the report. A report stuck
+// there must not keep the ECU held in reset: the release goes out once the stuck write ends,
+// also after the handle was closed; a report whose caller gave up before the kernel had it
+// never goes out.
+TEST(HidStuckWrite, ReleaseReachesTheDeviceOnceTheStuckWriteEnds) {
+    int device = -1;
+    int line = -1;
+    termios raw{};
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::openpty(&device, &line, nullptr, &raw, nullptr), 0);
+    DeviceLinks links;
+    // A blocking descriptor, as hidraw's write() is.
+    links.hidHandle = std::make_unique<LinuxHidDevice>(UniqueFd(line), false);
+    links.podOutSize = 65;
+    links.podInSize = 65;
+
+    // More than the line holds while the device end reads nothing: write() takes part of it
+    // and blocks.
+    const Bytes stuck(256 * 1024, 0x11);
+    EXPECT_FALSE(links.hidHandle->write(stuck.data(), stuck.size(), 300));
+    Bytes late(65, 0x22);
+    late[0] = 0;
+    EXPECT_FALSE(links.hidHandle->write(late.data(), late.size(), 50));
+    const auto start = Clock::now();
+    ReleaseEcu(links);
+    EXPECT_LT(Clock::now() - start, milliseconds(pod::kWriteTimeoutMs + 500));
+    CloseLinks(links);  // the flash dialog ends
+
+    // The device takes reports again.
+    const Bytes got = ReadUntilClosed(device, milliseconds(5000));
+    ::close(device);
+    ASSERT_EQ(got.size(), stuck.size() + 65);
+    EXPECT_TRUE(std::all_of(got.begin(), got.begin() + static_cast<long>(stuck.size()),
+                            [](uint8_t b) { return b == 0x11; }));
+    Bytes release(65, 0);
+    release[1] = pod::kRelease;
+    EXPECT_EQ(Bytes(got.end() - 65, got.end()), release);
 }
 
 }  // namespace

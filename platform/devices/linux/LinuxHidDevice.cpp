@@ -34,6 +34,11 @@ bool LinuxHidDevice::write(const uint8_t* report, size_t length, int timeoutMs) 
     return writer_->write(report, length, deadlineAfter(timeoutMs));
 }
 
+bool LinuxHidDevice::writeLast(const uint8_t* report, size_t length, int timeoutMs) {
+    if (length == 0) return false;
+    return writer_->writeLast(report, length, std::chrono::milliseconds(std::max(timeoutMs, 0)));
+}
+
 long LinuxHidDevice::read(uint8_t* report, size_t length, int timeoutMs) {
     if (length == 0) return 0;
     const auto deadline = deadlineAfter(timeoutMs);

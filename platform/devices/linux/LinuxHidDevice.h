@@ -17,6 +17,7 @@ public:
     LinuxHidDevice(UniqueFd fd, bool numbered);
     ~LinuxHidDevice() override;
     bool write(const uint8_t* report, size_t length, int timeoutMs) override;
+    bool writeLast(const uint8_t* report, size_t length, int timeoutMs) override;
     long read(uint8_t* report, size_t length, int timeoutMs) override;
 
 private:

@@ -46,12 +46,36 @@ struct FlashThroughPod : podtest::PodFixture {
                 out.push_back(r.bytes[3] * 256 + r.bytes[4]);
         return out;
     }
+    // Whether each of the first `size` program bytes was read after the first page write.
+    std::vector<bool> readBack(size_t size) const {
+        std::vector<bool> read(size, false);
+        bool writing = false;
+        for (const sim::PodReport& r : pod->reports()) {
+            if (r.bytes[1] != 0xD8) continue;
+            writing = writing || r.bytes[2] == 0x4C;
+            if (!writing || (r.bytes[2] != 0x20 && r.bytes[2] != 0x28)) continue;
+            const size_t at =
+                2 * static_cast<size_t>(r.bytes[3] << 8 | r.bytes[4]) + (r.bytes[2] == 0x28);
+            if (at < size) read[at] = true;
+        }
+        return read;
+    }
 };
+
+size_t PagesHoldingData(const ByteArray& image) {
+    size_t n = 0;
+    for (size_t p = 0; p < image.size(); p += 256)
+        n += std::any_of(image.begin() + static_cast<long>(p),
+                         image.begin() + static_cast<long>(std::min(p + 256, image.size())),
+                         [](uint8_t b) { return b != 0xFF; });
+    return n;
+}
 
 }  // namespace
 
 TEST_F(FlashThroughPod, WritesTheImagePageByPage) {
-    const ByteArray image = BelievableFirmwareImage(600, 3);
+    ByteArray image = BelievableFirmwareImage(600, 3);
+    image[520] = 0x5A;  // page 2 holds data, so that it is written
     flash(dud(image));
     EXPECT_EQ(std::vector<std::string>{kSuccess}, boxes());
     EXPECT_TRUE(ecuHolds(image));
@@ -78,9 +102,27 @@ TEST_F(FlashThroughPod, FullImageWithOddRecordsLandsExactly) {
     flash(dud(image, {32, true}));
     EXPECT_EQ(std::vector<std::string>{kSuccess}, boxes());
     EXPECT_TRUE(ecuHolds(image));
-    EXPECT_EQ(256u, pagesWritten().size());
+    // Erased pages are not written, only read back; every byte is read back.
+    EXPECT_EQ(PagesHoldingData(image), pagesWritten().size());
+    EXPECT_LT(PagesHoldingData(image), 256u);
+    const std::vector<bool> read = readBack(image.size());
+    EXPECT_EQ(image.size(), static_cast<size_t>(std::count(read.begin(), read.end(), true)));
     EXPECT_EQ(65536, closed(ids::kProgress).rangeMax);  // the bar moves over the whole image
     EXPECT_EQ(65536, closed(ids::kProgress).pos);
+}
+
+// The largest image 16-bit word addresses reach fills a 128 KiB part to its last page.
+TEST_F(FlashThroughPod, ImageOfTheFullAddressRangeLands) {
+    ecu = std::make_shared<sim::EcuSim>(1, 128 * 1024);
+    pod = std::make_shared<sim::PodSim>(ecu);
+    bus.detachAll();
+    bus.attachHid(pod, "/dev/hidraw0");
+    ByteArray image = BelievableFirmwareImage(128 * 1024, 6);
+    std::fill(image.end() - 256, image.end(), 0x3C);
+    flash(dud(image, {32, false}));
+    EXPECT_EQ(std::vector<std::string>{kSuccess}, boxes());
+    EXPECT_TRUE(ecuHolds(image));
+    EXPECT_EQ(0xFF80, pagesWritten().back());
 }
 
 TEST_F(FlashThroughPod, FileDialogStartsInTheRememberedFolder) {
@@ -108,6 +150,17 @@ TEST_F(FlashThroughPod, FailuresBeforeTheEcuIsTouched) {
         {"cannot open",
          [&] { return missing; },
          {"Unable to Load ...|Unable to open firmware file:\n" + missing + "|16"}},
+        // Erasing for an empty image would leave the ECU with nothing to run.
+        {"no data records",
+         [&] { return home.file("empty.dud", ":020000040000FA\r\n:00000001FF\r\n"); },
+         {"Unable to Load ...|Invalid Firmware File.|16"}},
+        // Page 512 would wrap to word address 0 and overwrite the start of the ECU.
+        {"beyond 16-bit word addresses",
+         [&] {
+             return dud(BelievableFirmwareImage(128 * 1024 + 2, 8), {32, false}, "big.dud");
+         },
+         {"Unable to Load ...|Firmware File Too Large.\nIts image holds 131074 bytes; the ECU's "
+          "program memory takes 131072 bytes (128 KiB) at most.|16"}},
         {"no pod",
          [&] {
              pod->unplug();
@@ -143,7 +196,9 @@ TEST_F(FlashThroughPod, BoundedStepFailuresEndTheDialog) {
          "The ECU memory erase did not complete.", true},
         {"page never reads back", [](auto&, sim::EcuSim& e) { e.pageNeverReadsBack(1); },
          "ECU page 1 could not be written and verified.", true},
-        {"pod stops answering", [](sim::PodSim& p, auto&) { p.stopAnsweringAfter(300); },
+        {"page never taken whole", [](auto&, sim::EcuSim& e) { e.pageWritesPartly(1, 3, 99); },
+         "ECU page 1 could not be written and verified.", true},
+        {"pod stops answering", [](sim::PodSim& p, auto&) { p.stopAnsweringAfter(600); },
          "ECU page 1 could not be written and verified.", true},
         {"pod unplugged", [](sim::PodSim& p, auto&) { p.unplugAfterReports(5); },
          "The ECU memory erase did not complete.", false},
@@ -166,17 +221,6 @@ TEST_F(FlashThroughPod, BoundedStepFailuresEndTheDialog) {
         EXPECT_EQ(c.releaseSent, lastCommand() == pod::kRelease);
         EXPECT_FALSE(closed(ids::kCancel).enabled);
     }
-}
-
-TEST_F(FlashThroughPod, FileWithoutDataStillErasesAndSucceeds) {
-    flash(home.file("empty.dud", ":00000001FF\r\n"));
-    EXPECT_EQ(std::vector<std::string>{kSuccess}, boxes());
-    EXPECT_EQ(1, ecu->erases());
-    EXPECT_TRUE(ecuHolds({}));
-    EXPECT_EQ(std::vector<std::string>{"Writing page 0"},
-              std::vector<std::string>(
-                  ui.textHistory(ids::kTemplateFlashFirmware, ids::kStatusLine1).begin() + 2,
-                  ui.textHistory(ids::kTemplateFlashFirmware, ids::kStatusLine1).end() - 1));
 }
 
 TEST_F(FlashThroughPod, AbortWhilePagesAreWritten) {
