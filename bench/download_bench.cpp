@@ -38,7 +38,8 @@ public:
         lastBox = text;
         return ui::IDOK;
     }
-    std::optional<std::string> fileDialog(ui::DialogWindow*, const ui::FileDialogRequest&) override {
+    std::optional<std::string> fileDialog(ui::DialogWindow*,
+                                          const ui::FileDialogRequest&) override {
         return file_;
     }
     void beginCall() override { qt_.beginCall(); }
@@ -71,16 +72,14 @@ double Seconds(std::chrono::steady_clock::duration d) {
 // The device's floor: the status, then every block read back to back.
 double FloorSeconds(World& world) {
     const auto start = std::chrono::steady_clock::now();
-    DeviceLinks links;
+    LiveTunerLink links;
     LiveTunerStatus status;
-    if (!OpenLiveTuner(links) || GetStatus(links, status) != 0) return -1;
-    int32_t offset = 0;
+    if (OpenLiveTuner(links) != kOpened || GetStatus(links, status) != kLinkOk) return -1;
+    BlockCursor cursor{area::kLogs, status.logFirstBlock, status.blockSize, 0, 0xFFFF};
     for (int b = 0; b < world.blocks; ++b) {
         ByteArray block;
-        uint16_t check = 0xFFFF;
-        if (ReadBlocks(links, block, {}, area::kLogs, status.logFirstBlock, status.blockSize,
-                       offset, check) != 0)
-            return -1;
+        cursor.check = 0xFFFF;
+        if (ReadBlocks(links, block, {}, cursor) != kLinkOk) return -1;
     }
     return Seconds(std::chrono::steady_clock::now() - start);
 }

@@ -115,13 +115,13 @@ void BM_WritePage(benchmark::State& state) {
     sim::SimulatorBus bus;
     bus.attachHid(podSim, "/dev/hidraw0");
     setDeviceBus(&bus);
-    DeviceLinks links;
-    OpenPod(links);
-    EnterProgrammingMode(links);
+    PodLink links;
+    if (OpenPod(links) != kOpened || EnterProgrammingMode(links) != kPodDone)
+        state.SkipWithError("no programming mode");
     const ByteArray page = BelievableFirmwareImage(256, 1);
     int p = 0;
     for (auto _ : state) {
-        if (p % 256 == 0) ChipErase(links);
+        if (p % 256 == 0 && ChipErase(links) != kPodDone) state.SkipWithError("no erase");
         benchmark::DoNotOptimize(WritePage(links, p % 256, page));
         ++p;
         podSim->clearReports();

@@ -8,10 +8,6 @@
 
 namespace dornick {
 
-DeviceLinks::~DeviceLinks() {
-    CloseLinks(*this);
-}
-
 bool IsLiveTunerHardwareId(const std::string& hardwareId) {
     // Only the first 255 characters of the id take part, as ids are read into a short buffer.
     std::string id = hardwareId.substr(0, 255);
@@ -22,8 +18,8 @@ bool IsLiveTunerHardwareId(const std::string& hardwareId) {
            id.find(kLiveTunerRevision) != std::string::npos;
 }
 
-int OpenLiveTuner(DeviceLinks& links) {
-    links.serialHandle.reset();
+Opened OpenLiveTuner(LiveTunerLink& link) {
+    link.close();
     DeviceBus& bus = deviceBus();
     const std::vector<SerialPortInfo> ports = bus.listSerialPorts();
     for (const SerialPortInfo& port : ports) {
@@ -34,18 +30,18 @@ int OpenLiveTuner(DeviceLinks& links) {
             TraceErrno(("Live Tuner port " + port.path + " does not open").c_str());
             continue;
         }
-        links.serialHandle = std::move(opened);
-        links.liveTunerOutSize = kLiveTunerReportSize;
-        links.liveTunerInSize = kLiveTunerReportSize;
-        return 1;
+        link.serialHandle = std::move(opened);
+        link.liveTunerOutSize = kLiveTunerReportSize;
+        link.liveTunerInSize = kLiveTunerReportSize;
+        return kOpened;
     }
     Trace("no Live Tuner opened (%zu USB serial ports seen)", ports.size());
-    return 0;
+    return kNotOpened;
 }
 
 void CloseLinks(DeviceLinks& links) {
-    links.hidHandle.reset();
-    links.serialHandle.reset();
+    links.pod.close();
+    links.liveTuner.close();
 }
 
 }  // namespace dornick

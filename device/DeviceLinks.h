@@ -21,28 +21,46 @@ inline constexpr uint16_t kPodVersion = 0x0001;
 // Report sizes of the Live Tuner link, set when its port is opened.
 inline constexpr uint16_t kLiveTunerReportSize = 64;
 
-struct DeviceLinks {
-    // Live Tuner half (LiveTunerLink).
+// What the device operations return. Each function says which kind it returns, because the
+// Live Tuner's frames count 0 as success and the pod's programming steps 1; the names keep
+// the two apart and the compiler insists that a result is looked at.
+enum [[nodiscard]] Opened : int{kNotOpened = 0, kOpened = 1};
+enum [[nodiscard]] LinkResult : int{kLinkOk = 0, kLinkFailed = 1};
+enum [[nodiscard]] PodResult : int{kPodFailed = 0, kPodDone = 1};
+
+// The Live Tuner's serial port and the report sizes its frames are sized by. Empty: closed.
+struct LiveTunerLink {
     std::unique_ptr<SerialPort> serialHandle;
     uint16_t liveTunerOutSize = 0;
     uint16_t liveTunerInSize = 0;
-    // Pod half (PodLink).
+
+    bool isOpen() const { return serialHandle != nullptr; }
+    void close() { serialHandle.reset(); }
+};
+
+// The pod's HID device and its report lengths (the report id byte counted). Empty: closed.
+struct PodLink {
     std::unique_ptr<HidDevice> hidHandle;
     uint16_t podOutSize = 0;
     uint16_t podInSize = 0;
 
-    DeviceLinks() = default;
-    DeviceLinks(const DeviceLinks&) = delete;
-    DeviceLinks& operator=(const DeviceLinks&) = delete;
-    ~DeviceLinks();
+    bool isOpen() const { return hidHandle != nullptr; }
+    void close() { hidHandle.reset(); }
 };
 
-// 1 when a Live Tuner port was found, opened and configured (sizes 64/64); 0 otherwise.
-// Closes the Live Tuner half first; never touches the pod half.
-int OpenLiveTuner(DeviceLinks& links);
-// 1 when a pod was found and opened (pod sizes set); 0 otherwise. Closes the pod half first.
-int OpenPod(DeviceLinks& links);
-// Closes the pod half, then the Live Tuner half.
+// Both devices, for a caller that looks at both (the presence probe). Dialogs own the one link
+// they use; every link closes its device when it goes.
+struct DeviceLinks {
+    LiveTunerLink liveTuner;
+    PodLink pod;
+};
+
+// kOpened when a Live Tuner port was found, opened and configured (sizes 64/64). Closes the
+// link first.
+Opened OpenLiveTuner(LiveTunerLink& link);
+// kOpened when a pod was found and opened (its report lengths set). Closes the link first.
+Opened OpenPod(PodLink& link);
+// Closes the pod, then the Live Tuner.
 void CloseLinks(DeviceLinks& links);
 
 // True when an upper-cased copy of `hardwareId` names the Live Tuner.

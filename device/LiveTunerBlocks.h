@@ -20,14 +20,29 @@ inline constexpr int kFirstChunkPauseMs = 100;
 // fits the reply buffer).
 bool IsUsableBlockSize(uint16_t blockSize);
 
-// Writes the data of one block from `offset` and verifies it. 0 when the Live Tuner's CRC
-// matched, 1 otherwise. `offset` and `check` advance over what was sent.
-int WriteBlocks(DeviceLinks& links, const ByteArray& data, const ProgressFn& progress, uint8_t area,
-                uint16_t firstBlock, uint16_t blockSize, int32_t& offset, uint16_t& check);
+// Where a block transfer stands: the memory area and its first block, the block size, the
+// bytes done so far, and the check word that runs across every chunk of the transfer. A
+// transfer starts with offset 0 and check 0xFFFF (reads set the check word before each block).
+struct BlockCursor {
+    uint8_t area = 0;
+    uint16_t firstBlock = 0;
+    uint16_t blockSize = 0;
+    int32_t offset = 0;
+    uint16_t check = 0xFFFF;
 
-// Reads one whole block at `offset` and appends it to `out`. 0 on success; 1 (and nothing
-// changed) when the exchange failed or did not bring exactly `blockSize` bytes.
-int ReadBlocks(DeviceLinks& links, ByteArray& out, const ProgressFn& progress, uint8_t area,
-               uint16_t firstBlock, uint16_t blockSize, int32_t& offset, uint16_t& check);
+    // The block the next byte goes to or comes from.
+    uint16_t block() const;
+};
+
+// Writes the data of one block from the cursor's offset and has the Live Tuner verify it:
+// kLinkOk when its CRC matched. The cursor advances over what was sent (over the whole block
+// when only the CRC did not match).
+LinkResult WriteBlocks(LiveTunerLink& link, const ByteArray& data, const ProgressFn& progress,
+                       BlockCursor& cursor);
+
+// Reads the block at the cursor and appends it to `out`. kLinkFailed (and nothing changed) when
+// the exchange failed or did not bring exactly one block.
+LinkResult ReadBlocks(LiveTunerLink& link, ByteArray& out, const ProgressFn& progress,
+                      BlockCursor& cursor);
 
 }  // namespace dornick

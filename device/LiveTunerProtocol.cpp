@@ -2,15 +2,25 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "device/BigEndian.h"
 #include "device/Crc16.h"
 #include "platform/Clock.h"
+#include "platform/Trace.h"
 
 namespace dornick {
 
 namespace {
+// "exchange 0x26/0x00 @257": which frame a trace line is about.
+std::string FrameName(const char* what, uint8_t command, uint8_t sub, uint16_t address) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s 0x%02X/0x%02X @%u", what, command, sub, address);
+    return name;
+}
+
 void putHeader(unsigned char* f, uint8_t command, uint8_t sub, uint16_t address, int32_t length,
                uint16_t check) {
     f[0] = command;
@@ -95,13 +105,21 @@ bool IsSilentBusyState(uint8_t st) {
            st == state::kEcuUpgradeFailed || st == state::kEcuUpgraded;
 }
 
-int SendCommand(DeviceLinks& links, uint8_t command, uint8_t sub, uint16_t address, int32_t length,
-                const ByteArray& payload, uint16_t& check) {
-    if (!links.serialHandle) return 1;
+namespace {
+// After a failed write or read the port is opened afresh; a Live Tuner that has gone leaves the
+// link closed, and the next operation fails at once.
+void Reopen(LiveTunerLink& link) {
+    if (OpenLiveTuner(link) != kOpened) Trace("Live Tuner gone: its port stays closed");
+}
+}  // namespace
+
+LinkResult SendCommand(LiveTunerLink& link, uint8_t command, uint8_t sub, uint16_t address,
+                       int32_t length, const ByteArray& payload, uint16_t& check) {
+    if (!link.isOpen()) return kLinkFailed;
     // A payload that does not fit the frame, or that the caller does not hold, is refused
     // before anything is sent.
     if (length < 0 || length > kMaxFrameData || payload.size() < static_cast<size_t>(length))
-        return 1;
+        return kLinkFailed;
     std::array<unsigned char, kFrameBufferSize> frame{};
     if (length > 0) {
         check = Crc16Update(check, payload.data(), static_cast<size_t>(length));
@@ -109,63 +127,74 @@ int SendCommand(DeviceLinks& links, uint8_t command, uint8_t sub, uint16_t addre
     }
     putHeader(frame.data(), command, sub, address, length, check);
     size_t size =
-        std::max<size_t>(kFrameHeaderSize + static_cast<size_t>(length), links.liveTunerOutSize);
-    if (links.serialHandle->write(frame.data(), size)) return 0;
-    OpenLiveTuner(links);
-    return 1;
+        std::max<size_t>(kFrameHeaderSize + static_cast<size_t>(length), link.liveTunerOutSize);
+    if (link.serialHandle->write(frame.data(), size)) return kLinkOk;
+    TraceErrno(FrameName("send", command, sub, address).c_str());
+    Reopen(link);
+    return kLinkFailed;
 }
 
-int ExchangeCommand(DeviceLinks& links, uint8_t command, uint8_t sub, uint16_t address,
-                    int32_t length, ByteArray& reply, uint16_t& check) {
+LinkResult ExchangeCommand(LiveTunerLink& link, uint8_t command, uint8_t sub, uint16_t address,
+                           int32_t length, ByteArray& reply, uint16_t& check) {
     reply.clear();
     const uint16_t remembered = check;
-    auto fail = [&] {
+    auto fail = [&](const char* why) {
+        Trace("%s: %s", FrameName("exchange", command, sub, address).c_str(), why);
         check = remembered;
-        OpenLiveTuner(links);
+        Reopen(link);
         reply.clear();
-        return 1;
+        return kLinkFailed;
     };
-    if (!links.serialHandle || length < 0 || length > kMaxFrameData) return fail();
+    if (!link.isOpen()) return fail("the port is not open");
+    if (length < 0 || length > kMaxFrameData) return fail("the reply would not fit a frame");
 
     std::array<unsigned char, kFrameBufferSize> request{};
     putHeader(request.data(), command, sub, address, length, remembered);
-    if (!links.serialHandle->write(request.data(), links.liveTunerOutSize)) return fail();
+    if (!link.serialHandle->write(request.data(), link.liveTunerOutSize)) {
+        TraceErrno("request write");
+        return fail("the request could not be written");
+    }
 
     std::array<unsigned char, kFrameBufferSize> buffer;
     buffer.fill(0xFF);
     const size_t readSize = std::min<size_t>(
-        std::max<size_t>(kFrameHeaderSize + static_cast<size_t>(length), links.liveTunerInSize),
+        std::max<size_t>(kFrameHeaderSize + static_cast<size_t>(length), link.liveTunerInSize),
         buffer.size());
     const size_t replySize = kFrameHeaderSize + static_cast<size_t>(length);
     const int64_t deadline = clock().nowMs() + ExchangeTimeBoundMs(readSize);
-    size_t have = FindEcho(*links.serialHandle, request.data(), buffer.data(), readSize);
-    if (have == 0) return fail();
+    size_t have = FindEcho(*link.serialHandle, request.data(), buffer.data(), readSize);
+    if (have == 0) return fail("no reply echoed the request");
     // A reply arrives in packets, and a read ends at any pause between them: read on until the
     // whole reply is here. A reply still short at the bound is a failure, never data.
     while (have < replySize) {
         const long n =
-            ReadWithin(*links.serialHandle, buffer.data() + have, readSize - have, deadline);
-        if (n < 0) return fail();
+            ReadWithin(*link.serialHandle, buffer.data() + have, readSize - have, deadline);
+        if (n < 0) {
+            TraceErrno("reply read");
+            return fail(have > 0 ? "the reply stopped short" : "the read failed");
+        }
         have += static_cast<size_t>(n);
     }
     check = ReadBe16(buffer.data() + 6);
     reply.assign(buffer.begin() + kFrameHeaderSize, buffer.begin() + static_cast<long>(replySize));
-    return 0;
+    return kLinkOk;
 }
 
-int GetStatus(DeviceLinks& links, LiveTunerStatus& status) {
+LinkResult GetStatus(LiveTunerLink& link, LiveTunerStatus& status) {
     ByteArray reply;
     uint16_t check = 0;
-    if (ExchangeCommand(links, cmd::kGetStatus, 0x00, 0, kStatusRecordSize, reply, check) == 0) {
+    if (ExchangeCommand(link, cmd::kGetStatus, 0x00, 0, kStatusRecordSize, reply, check) ==
+        kLinkOk) {
         status = DecodeStatus(reply.data());
-        return 0;
+        return kLinkOk;
     }
-    if (IsSilentBusyState(status.state)) return 0;
+    // A busy Live Tuner may leave a status request unanswered: its status stands.
+    if (IsSilentBusyState(status.state)) return kLinkOk;
     status.firmwareVersion = 0;
     status.state = 0;
     status.reserved3 = 0;
     status.reserved20[0] = 0;
-    return 1;
+    return kLinkFailed;
 }
 
 }  // namespace dornick

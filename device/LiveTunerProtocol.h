@@ -117,20 +117,20 @@ void EncodeStatus(const LiveTunerStatus& status, unsigned char* record);
 // True for the states in which the Live Tuner may leave a status request unanswered.
 bool IsSilentBusyState(uint8_t state);
 
-// Sends one frame and waits for nothing. 0 on success, 1 on failure (the port is reopened
-// after a failed write). `check` becomes the running CRC over the payload.
-int SendCommand(DeviceLinks& links, uint8_t command, uint8_t sub, uint16_t address, int32_t length,
-                const ByteArray& payload, uint16_t& check);
+// Sends one frame and waits for nothing. kLinkFailed when the port is closed or the write
+// failed (the port is then opened afresh). `check` becomes the running CRC over the payload.
+LinkResult SendCommand(LiveTunerLink& link, uint8_t command, uint8_t sub, uint16_t address,
+                       int32_t length, const ByteArray& payload, uint16_t& check);
 
 // Sends a request and waits for the reply that echoes its first four bytes, then for the rest
 // of it (8 + `length` bytes in all), within ExchangeTimeBoundMs. On success `reply` holds
 // exactly `length` data bytes and `check` the reply's check word; on failure (no echo, a reply
 // cut short, a failed call) `reply` is empty, `check` unchanged and the port reopened.
-int ExchangeCommand(DeviceLinks& links, uint8_t command, uint8_t sub, uint16_t address,
-                    int32_t length, ByteArray& reply, uint16_t& check);
+LinkResult ExchangeCommand(LiveTunerLink& link, uint8_t command, uint8_t sub, uint16_t address,
+                           int32_t length, ByteArray& reply, uint16_t& check);
 
 // Asks for the status record. A silent Live Tuner whose previous state was a busy one counts
-// as unchanged (0); otherwise a failure clears version, state and two reserved words (1).
-int GetStatus(DeviceLinks& links, LiveTunerStatus& status);
+// as unchanged (kLinkOk); otherwise a failure clears version, state and two reserved words.
+LinkResult GetStatus(LiveTunerLink& link, LiveTunerStatus& status);
 
 }  // namespace dornick

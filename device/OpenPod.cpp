@@ -3,8 +3,8 @@
 
 namespace dornick {
 
-int OpenPod(DeviceLinks& links) {
-    links.hidHandle.reset();
+Opened OpenPod(PodLink& link) {
+    link.close();
     DeviceBus& bus = deviceBus();
     for (const HidDeviceInfo& info : bus.listHidDevices()) {
         // The identity is known before opening, so other HID devices are never opened. A pod
@@ -17,13 +17,13 @@ int OpenPod(DeviceLinks& links) {
             TraceErrno(("pod " + info.path + " does not open").c_str());
             continue;
         }
-        links.hidHandle = std::move(opened);
-        links.podOutSize = info.outputReportLength;
-        links.podInSize = info.inputReportLength;
-        return 1;
+        link.hidHandle = std::move(opened);
+        link.podOutSize = info.outputReportLength;
+        link.podInSize = info.inputReportLength;
+        return kOpened;
     }
     Trace("no USB Interface opened");
-    return 0;
+    return kNotOpened;
 }
 
 }  // namespace dornick

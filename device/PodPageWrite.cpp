@@ -22,22 +22,24 @@ bool BeyondMending(int read, uint8_t wanted) {
 // Loads every word of `data` into the page buffer and writes the page at word address `a`.
 // Words of 0xFFFF are loaded too: the buffer's content where nothing was loaded is the part's
 // business, and a stray bit cleared there could not be set again.
-bool LoadAndWrite(DeviceLinks& links, uint16_t a, const ByteArray& data) {
+bool LoadAndWrite(PodLink& link, uint16_t a, const ByteArray& data) {
     ByteArray answer;
     for (size_t w = 0; w < data.size() / 2; ++w) {
         const uint8_t word = static_cast<uint8_t>(w);
-        if (!PodInstruction(links, {pod::kLoadPageLow, 0x00, word, data[2 * w]}, answer) ||
-            !PodInstruction(links, {pod::kLoadPageHigh, 0x00, word, data[2 * w + 1]}, answer))
+        if (PodInstruction(link, {pod::kLoadPageLow, 0x00, word, data[2 * w]}, answer) !=
+                kPodDone ||
+            PodInstruction(link, {pod::kLoadPageHigh, 0x00, word, data[2 * w + 1]}, answer) !=
+                kPodDone)
             return false;
     }
-    return PodInstruction(links,
+    return PodInstruction(link,
                           {pod::kWritePage, static_cast<uint8_t>(a >> 8),
                            static_cast<uint8_t>(a & 0xFF), 0x00},
-                          answer) == 1;
+                          answer) == kPodDone;
 }
 
-int ReadPageByte(DeviceLinks& links, uint16_t a, size_t index) {
-    return ReadProgramByte(links, static_cast<uint16_t>(a + index / 2), index % 2 == 1);
+int ReadPageByte(PodLink& link, uint16_t a, size_t index) {
+    return ReadProgramByte(link, static_cast<uint16_t>(a + index / 2), index % 2 == 1);
 }
 
 enum class Check { Right, Mendable, Unmendable, NoAnswer };
@@ -51,21 +53,21 @@ Check Compare(int read, uint8_t wanted) {
 // Polls byte `index` (meant to be other than 0xFF) until it reads as `data` has it, for at
 // most the read-back time from `start`; when it never did, the last read is judged. What a
 // part answers while it is busy is not taken as its last word.
-Check PollByte(DeviceLinks& links, uint16_t a, const ByteArray& data, size_t index, int64_t start) {
+Check PollByte(PodLink& link, uint16_t a, const ByteArray& data, size_t index, int64_t start) {
     Clock& c = clock();
     for (;;) {
         c.sleep(pod::kPagePollMs);
-        const Check check = Compare(ReadPageByte(links, a, index), data[index]);
+        const Check check = Compare(ReadPageByte(link, a, index), data[index]);
         if (check == Check::Right || check == Check::NoAnswer) return check;
         if (c.nowMs() - start >= pod::kPageReadBackTimeoutMs) return check;
     }
 }
 
 // Reads back every byte but `skip`; stops at the first wrong one, whose index goes to `wrong`.
-Check ReadBack(DeviceLinks& links, uint16_t a, const ByteArray& data, size_t skip, size_t& wrong) {
+Check ReadBack(PodLink& link, uint16_t a, const ByteArray& data, size_t skip, size_t& wrong) {
     for (size_t i = 0; i < data.size(); ++i) {
         if (i == skip) continue;
-        const Check check = Compare(ReadPageByte(links, a, i), data[i]);
+        const Check check = Compare(ReadPageByte(link, a, i), data[i]);
         if (check == Check::Right) continue;
         wrong = i;
         return check;
@@ -75,35 +77,35 @@ Check ReadBack(DeviceLinks& links, uint16_t a, const ByteArray& data, size_t ski
 
 }  // namespace
 
-int WritePage(DeviceLinks& links, int page, const ByteArray& data) {
+PodResult WritePage(PodLink& link, int page, const ByteArray& data) {
     if (data.empty() || data.size() > static_cast<size_t>(pod::kPageBytes) || data.size() % 2)
-        return 0;
+        return kPodFailed;
     // A page beyond 16-bit word addresses would wrap round onto the start of memory.
-    if (page < 0 || page >= pod::kMaxPages) return 0;
+    if (page < 0 || page >= pod::kMaxPages) return kPodFailed;
     const uint16_t a = static_cast<uint16_t>(page * pod::kPageWords);
     const auto firstProgrammed =
         std::find_if(data.begin(), data.end(), [](uint8_t b) { return b != 0xFF; });
     constexpr size_t kNone = static_cast<size_t>(-1);
     if (firstProgrammed == data.end()) {
         size_t wrong = 0;
-        return ReadBack(links, a, data, kNone, wrong) == Check::Right ? 1 : 0;
+        return ReadBack(link, a, data, kNone, wrong) == Check::Right ? kPodDone : kPodFailed;
     }
     // The byte polled for the write's end: one meant to be other than 0xFF, so that reading
     // it as written shows this write done (after a failed write, the first byte found wrong).
     size_t poll = static_cast<size_t>(firstProgrammed - data.begin());
     for (int attempt = 0; attempt < pod::kPageWriteAttempts; ++attempt) {
-        if (!LoadAndWrite(links, a, data)) return 0;
-        Check check = PollByte(links, a, data, poll, clock().nowMs());
+        if (!LoadAndWrite(link, a, data)) return kPodFailed;
+        Check check = PollByte(link, a, data, poll, clock().nowMs());
         if (check == Check::Right) {
             size_t wrong = poll;
-            check = ReadBack(links, a, data, poll, wrong);
-            if (check == Check::Right) return 1;
+            check = ReadBack(link, a, data, poll, wrong);
+            if (check == Check::Right) return kPodDone;
             poll = wrong;
         }
         // A wrong byte that is mendable is meant to be other than 0xFF, so it can be polled.
-        if (check != Check::Mendable) return 0;
+        if (check != Check::Mendable) return kPodFailed;
     }
-    return 0;
+    return kPodFailed;
 }
 
 }  // namespace dornick

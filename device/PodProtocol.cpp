@@ -5,6 +5,7 @@
 
 #include "device/PodLimits.h"
 #include "platform/Clock.h"
+#include "platform/Trace.h"
 
 namespace dornick {
 
@@ -20,34 +21,34 @@ namespace {
 
 // One report: `bytes` from byte 0 on, the rest of podOutSize zero. Empty when the pod is not
 // open or its report size is too small for the command.
-ByteArray Report(const DeviceLinks& links, std::initializer_list<uint8_t> bytes) {
-    if (!links.hidHandle || links.podOutSize < bytes.size()) return {};
-    ByteArray report(links.podOutSize, 0);
+ByteArray Report(const PodLink& link, std::initializer_list<uint8_t> bytes) {
+    if (!link.hidHandle || link.podOutSize < bytes.size()) return {};
+    ByteArray report(link.podOutSize, 0);
     std::copy(bytes.begin(), bytes.end(), report.begin());
     return report;
 }
 
 // A report that cannot be built counts as a failed write.
-bool SendReport(DeviceLinks& links, std::initializer_list<uint8_t> bytes) {
-    const ByteArray report = Report(links, bytes);
+bool SendReport(PodLink& link, std::initializer_list<uint8_t> bytes) {
+    const ByteArray report = Report(link, bytes);
     return !report.empty() &&
-           links.hidHandle->write(report.data(), report.size(), pod::kWriteTimeoutMs);
+           link.hidHandle->write(report.data(), report.size(), pod::kWriteTimeoutMs);
 }
 
 // Reads input reports until one satisfies `matches` (given the report and the bytes stored),
 // skipping the others; false when none did within the reply time or the unmatched-report
 // allowance.
-bool AwaitReply(DeviceLinks& links, const std::function<bool(const ByteArray&, long)>& matches,
+bool AwaitReply(PodLink& link, const std::function<bool(const ByteArray&, long)>& matches,
                 ByteArray& reply) {
     Clock& c = clock();
     const int64_t deadline = c.nowMs() + pod::kReplyTimeoutMs;
-    ByteArray report(links.podInSize);
+    ByteArray report(link.podInSize);
     for (int unmatched = 0; unmatched < pod::kMaxUnmatchedReports;) {
         const int64_t remaining = deadline - c.nowMs();
         if (remaining <= 0) return false;
         std::fill(report.begin(), report.end(), 0xFF);
         const long got =
-            links.hidHandle->read(report.data(), report.size(), static_cast<int>(remaining));
+            link.hidHandle->read(report.data(), report.size(), static_cast<int>(remaining));
         if (got == 0) return false;
         if (got > 0 && matches(report, std::min<long>(got, static_cast<long>(report.size())))) {
             reply = std::move(report);
@@ -58,8 +59,8 @@ bool AwaitReply(DeviceLinks& links, const std::function<bool(const ByteArray&, l
     return false;
 }
 
-int Instruction(DeviceLinks& links, std::initializer_list<uint8_t> bytes, ByteArray& answer) {
-    return PodInstruction(links, ByteArray(bytes), answer);
+PodResult Instruction(PodLink& link, std::initializer_list<uint8_t> bytes, ByteArray& answer) {
+    return PodInstruction(link, ByteArray(bytes), answer);
 }
 
 // The ECU's answer byte at `index`, or -1 when the answer is missing (pod not open).
@@ -69,68 +70,73 @@ int AnswerByte(const ByteArray& answer, size_t index) {
 
 }  // namespace
 
-int PodWrite(DeviceLinks& links, uint16_t address, const ByteArray& data) {
-    if (!links.hidHandle) return 1;
+PodWriteResult PodWrite(PodLink& link, uint16_t address, const ByteArray& data) {
+    if (!link.hidHandle) return kPodNotOpen;
     const size_t n = std::min<size_t>(data.size(), pod::kMaxMemoryBytes);
-    if (links.podOutSize < 4 + n) return 0;
-    ByteArray report(links.podOutSize, 0);
+    if (link.podOutSize < 4 + n) return kPodWriteSent;
+    ByteArray report(link.podOutSize, 0);
     report[1] = static_cast<uint8_t>(pod::kMemoryWrite + n);
     report[2] = static_cast<uint8_t>(address >> 8);
     report[3] = static_cast<uint8_t>(address & 0xFF);
     std::copy(data.begin(), data.begin() + static_cast<long>(n), report.begin() + 4);
-    links.hidHandle->write(report.data(), report.size(), pod::kWriteTimeoutMs);
-    return 0;
+    link.hidHandle->write(report.data(), report.size(), pod::kWriteTimeoutMs);
+    return kPodWriteSent;
 }
 
-int PodRead(DeviceLinks& links, uint16_t address, int count, ByteArray& out) {
-    if (!links.hidHandle) return 1;
+int PodRead(PodLink& link, uint16_t address, int count, ByteArray& out) {
+    if (!link.hidHandle) return 1;
     if (count < 1 || count > pod::kMaxMemoryBytes) return 1;
     const uint8_t high = static_cast<uint8_t>(address >> 8);
     const uint8_t low = static_cast<uint8_t>(address & 0xFF);
-    if (!SendReport(links, {0, static_cast<uint8_t>(pod::kMemoryRead + count), high, low}))
-        return 1;
+    if (!SendReport(link, {0, static_cast<uint8_t>(pod::kMemoryRead + count), high, low})) return 1;
     const long needed = 4 + count;
     ByteArray reply;
     auto echoesAddress = [&](const ByteArray& r, long got) {
         return got >= needed && r[2] == high && r[3] == low;
     };
-    if (!AwaitReply(links, echoesAddress, reply)) return 1;
+    if (!AwaitReply(link, echoesAddress, reply)) return 1;
     out.assign(reply.begin() + 4, reply.begin() + needed);
     return 1;
 }
 
-int PodInstruction(DeviceLinks& links, const ByteArray& instruction, ByteArray& answer) {
-    if (!links.hidHandle) return 1;
-    if (instruction.size() != 4) return 0;
+PodResult PodInstruction(PodLink& link, const ByteArray& instruction, ByteArray& answer) {
+    if (!link.hidHandle) return kPodDone;
+    if (instruction.size() != 4) return kPodFailed;
     const uint8_t expected = pod::InstructionSum(instruction.data());
-    if (!SendReport(links, {0, pod::kInstruction, instruction[0], instruction[1], instruction[2],
-                            instruction[3]}))
-        return 0;
+    if (!SendReport(link, {0, pod::kInstruction, instruction[0], instruction[1], instruction[2],
+                           instruction[3]}))
+        return kPodFailed;
     ByteArray reply;
     auto sumMatches = [&](const ByteArray& r, long got) { return got >= 6 && r[5] == expected; };
-    if (!AwaitReply(links, sumMatches, reply)) return 0;
+    if (!AwaitReply(link, sumMatches, reply)) {
+        Trace("pod: no answer to instruction %02X %02X %02X %02X", instruction[0], instruction[1],
+              instruction[2], instruction[3]);
+        return kPodFailed;
+    }
     answer.assign(reply.begin() + 1, reply.begin() + 5);
-    return 1;
+    return kPodDone;
 }
 
-int EnterProgrammingMode(DeviceLinks& links) {
+PodResult EnterProgrammingMode(PodLink& link) {
     Clock& c = clock();
     for (int attempt = 0; attempt < pod::kProgrammingModeAttempts; ++attempt) {
-        SendReport(links, {0, pod::kRelease});
+        SendReport(link, {0, pod::kRelease});
         c.sleep(pod::kReleaseToEntryMs);
-        if (SendReport(links, {0, pod::kProgrammingEntry})) c.sleep(pod::kEntryToEnableMs);
+        if (SendReport(link, {0, pod::kProgrammingEntry})) c.sleep(pod::kEntryToEnableMs);
         ByteArray answer;
         const uint8_t* pe = pod::kProgrammingEnable;
-        if (!Instruction(links, {pe[0], pe[1], pe[2], pe[3]}, answer)) return 0;
-        if (AnswerByte(answer, 2) == pod::kInSync) return 1;
+        if (!Instruction(link, {pe[0], pe[1], pe[2], pe[3]}, answer)) return kPodFailed;
+        if (AnswerByte(answer, 2) == pod::kInSync) return kPodDone;
     }
-    return 0;
+    Trace("pod: the ECU did not answer Programming Enable in %d attempts",
+          pod::kProgrammingModeAttempts);
+    return kPodFailed;
 }
 
-int ReadProgramByte(DeviceLinks& links, uint16_t wordAddress, bool highByte) {
+int ReadProgramByte(PodLink& link, uint16_t wordAddress, bool highByte) {
     ByteArray answer;
     const uint8_t op = highByte ? pod::kReadProgramHigh : pod::kReadProgramLow;
-    if (!Instruction(links,
+    if (!Instruction(link,
                      {op, static_cast<uint8_t>(wordAddress >> 8),
                       static_cast<uint8_t>(wordAddress & 0xFF), 0x00},
                      answer))
@@ -138,29 +144,33 @@ int ReadProgramByte(DeviceLinks& links, uint16_t wordAddress, bool highByte) {
     return AnswerByte(answer, 3);
 }
 
-int ChipErase(DeviceLinks& links) {
+PodResult ChipErase(PodLink& link) {
     ByteArray answer;
     const uint8_t* ce = pod::kChipErase;
-    if (!Instruction(links, {ce[0], ce[1], ce[2], ce[3]}, answer)) return 0;
+    if (!Instruction(link, {ce[0], ce[1], ce[2], ce[3]}, answer)) return kPodFailed;
     // The first program byte reads erased once the erase is done.
     Clock& c = clock();
     const int64_t start = c.nowMs();
     for (;;) {
         c.sleep(pod::kBusyPollMs);
-        const int first = ReadProgramByte(links, 0, false);
-        if (first < 0) return 0;
-        if (first == 0xFF) return 1;
-        if (c.nowMs() - start >= pod::kChipEraseTimeoutMs) return 0;
+        const int first = ReadProgramByte(link, 0, false);
+        if (first < 0) return kPodFailed;
+        if (first == 0xFF) return kPodDone;
+        if (c.nowMs() - start >= pod::kChipEraseTimeoutMs) {
+            Trace("pod: the erase did not complete in %lld ms",
+                  static_cast<long long>(pod::kChipEraseTimeoutMs));
+            return kPodFailed;
+        }
     }
 }
 
-void ReleaseEcu(DeviceLinks& links) {
+void ReleaseEcu(PodLink& link) {
     // An ECU left in reset does not run: behind a report stuck in the kernel the release
     // stays queued, however long that one takes and also after the pod is closed, and is
     // written once it ends.
-    const ByteArray report = Report(links, {0, pod::kRelease});
+    const ByteArray report = Report(link, {0, pod::kRelease});
     if (!report.empty())
-        links.hidHandle->writeLast(report.data(), report.size(), pod::kWriteTimeoutMs);
+        link.hidHandle->writeLast(report.data(), report.size(), pod::kWriteTimeoutMs);
 }
 
 }  // namespace dornick

@@ -50,34 +50,36 @@ inline constexpr int kMaxProgramBytes = kMaxPages * kPageBytes;
 uint8_t InstructionSum(const uint8_t instruction[4]);
 }  // namespace pod
 
-// Writes min(size, 4) bytes of `data` at `address` of the pod's memory. 1 only when the pod is
-// not open; a failed report write still returns 0 (the read-back finds it).
-int PodWrite(DeviceLinks& links, uint16_t address, const ByteArray& data);
+// Writes min(size, 4) bytes of `data` at `address` of the pod's memory. kPodNotOpen only when
+// the pod is not open; a failed report write still counts as sent (the read-back finds it).
+enum [[nodiscard]] PodWriteResult : int{kPodWriteSent = 0, kPodNotOpen = 1};
+PodWriteResult PodWrite(PodLink& link, uint16_t address, const ByteArray& data);
 // Reads `count` (1..4) bytes at `address` into `out`, replacing its contents. Always 1; `out`
 // is left unchanged when the pod is not open, the request cannot be written or no matching
 // reply arrives in time.
-int PodRead(DeviceLinks& links, uint16_t address, int count, ByteArray& out);
+int PodRead(PodLink& link, uint16_t address, int count, ByteArray& out);
 // Passes a 4-byte programming instruction to the ECU and stores its 4 answer bytes in
-// `answer`. 0 when the instruction is not 4 bytes, the request cannot be written or no
-// matching reply arrives in time; 1 otherwise (also when the pod is not open, `answer`
-// untouched).
-int PodInstruction(DeviceLinks& links, const ByteArray& instruction, ByteArray& answer);
-// 1 once the ECU answers Programming Enable; 0 when it did not within the allowed attempts
-// or the pod stopped answering.
-int EnterProgrammingMode(DeviceLinks& links);
-// 1 once the erase has completed; 0 when it did not in time or the pod stopped answering.
-int ChipErase(DeviceLinks& links);
+// `answer`. kPodFailed when the instruction is not 4 bytes, the request cannot be written or
+// no matching reply arrives in time; kPodDone otherwise (also when the pod is not open,
+// `answer` untouched).
+PodResult PodInstruction(PodLink& link, const ByteArray& instruction, ByteArray& answer);
+// kPodDone once the ECU answers Programming Enable; kPodFailed when it did not within the
+// allowed attempts or the pod stopped answering.
+PodResult EnterProgrammingMode(PodLink& link);
+// kPodDone once the erase has completed; kPodFailed when it did not in time or the pod
+// stopped answering.
+PodResult ChipErase(PodLink& link);
 // The program memory byte at `wordAddress` (its low or high byte), or -1 when the ECU's answer
 // did not come.
-int ReadProgramByte(DeviceLinks& links, uint16_t wordAddress, bool highByte);
-// Writes `data` as the start of page `page` and reads every byte of it back. 1 when all of
-// them read back as given; 0 when `data` is not 2..256 bytes of even length or the page lies
-// beyond 16-bit word addresses (nothing sent), when the page still reads back wrong after
-// its allowed writes or has a byte that no write can mend, or when the pod stopped answering.
-// A page of 0xFF bytes only is read back without being written: writing it changes nothing.
-int WritePage(DeviceLinks& links, int page, const ByteArray& data);
+int ReadProgramByte(PodLink& link, uint16_t wordAddress, bool highByte);
+// Writes `data` as the start of page `page` and reads every byte of it back. kPodDone when all
+// of them read back as given; kPodFailed when `data` is not 2..256 bytes of even length or the page
+// lies beyond 16-bit word addresses (nothing sent), when the page still reads back wrong after its
+// allowed writes or has a byte that no write can mend, or when the pod stopped answering. A page of
+// 0xFF bytes only is read back without being written: writing it changes nothing.
+PodResult WritePage(PodLink& link, int page, const ByteArray& data);
 // Ends programming: the ECU runs again. The pod's last report: when an earlier report is
 // stuck, the release waits for it without holding the caller past the write time-out.
-void ReleaseEcu(DeviceLinks& links);
+void ReleaseEcu(PodLink& link);
 
 }  // namespace dornick

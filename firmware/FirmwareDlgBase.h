@@ -4,16 +4,16 @@
 #include <string>
 
 #include "firmware/FirmwareImage.h"
-#include "platform/ui/Dialog.h"
+#include "transfer/TransferDlg.h"
 
 namespace dornick {
 
 inline constexpr const char* kFirmwareFileFilter = "DUD (*.dud)|*.dud|All Files (*.*)|*.*||";
 inline constexpr const char* kFirmwareFileName = "*.dud";
 
-class CFirmwareDlgBase : public ui::Dialog {
+class CFirmwareDlgBase : public CTransferDlg {
 public:
-    using ui::Dialog::Dialog;
+    using CTransferDlg::CTransferDlg;
 
 protected:
     // Lets the user choose a firmware file and loads it into `image`; `path` receives the

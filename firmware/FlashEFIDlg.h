@@ -18,30 +18,20 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    void OnTimer(int timerId) override;
-    void OnCommand(int controlId) override;
-    // Enter does not end a transfer; Escape asks like Cancel, and only while Cancel may.
-    void OnOK() override {}
-    void OnCancel() override;
+    void OnStep(int timerId) override;
+    void OnAbort() override;
 
 private:
-    void ShowStatusLines();
     void PageStep();
-    void AskAbort();
     // A bounded step failed: release the ECU, tell the user, end with 0.
-    void FailStep(const std::string& text);
+    void FailProgramming(const std::string& text);
 
-    std::string line1_;
-    std::string line2_;
-    DeviceLinks links_;
+    PodLink link_;
     ByteArray image_;
     int32_t bytesWritten_ = 0;
     int32_t imageSize_ = 0;
     int32_t page_ = 0;
     std::string path_;
-    bool aborted_ = false;
-    // The dialog reached its end (success, failure or abort) and ignores further requests.
-    bool finished_ = false;
 };
 
 }  // namespace dornick

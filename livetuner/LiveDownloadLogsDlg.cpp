@@ -23,12 +23,12 @@ bool CLiveDownloadLogsDlg::OnInitDialog() {
         EndDialog(0);
         return true;
     }
-    if (!OpenLiveTuner(links_)) {
+    if (OpenLiveTuner(link_) != kOpened) {
         Fail("Live Tuner Not Connected.", "Unable to Connect ...", MB_ICONERROR);
         return true;
     }
     SetLine1("Enabling programming mode...");
-    offset_ = 0;
+    cursor_ = BlockCursor{};
     blocksSaved_ = 0;
     blockCount_ = 0;
     SetProgressRange(100);
@@ -59,13 +59,16 @@ void CLiveDownloadLogsDlg::OnStep(int timerId) {
 void CLiveDownloadLogsDlg::StatusStep() {
     SetLine1("Retrieving Live Tuner status ...");
     status_ = LiveTunerStatus{};
-    if (GetStatus(links_, status_) != 0) {
+    if (GetStatus(link_, status_) != kLinkOk) {
         Fail("Failed to retrieve Live Tuner status.", kReadError, MB_ICONERROR);
         return;
     }
     blockCount_ =
         static_cast<int32_t>(status_.logWriteBlock) - static_cast<int32_t>(status_.logFirstBlock);
     SetProgressRange(blockCount_ & 0xFFFF);
+    cursor_.area = area::kLogs;
+    cursor_.firstBlock = status_.logFirstBlock;
+    cursor_.blockSize = status_.blockSize;
     // The file starts with the block size, the page size of the log pages that follow.
     const unsigned char header[2] = {static_cast<unsigned char>(status_.blockSize >> 8),
                                      static_cast<unsigned char>(status_.blockSize & 0xFF)};
@@ -79,10 +82,9 @@ void CLiveDownloadLogsDlg::StatusStep() {
 void CLiveDownloadLogsDlg::BlockStep() {
     SetLine1("Retrieving Live Tuner log files ...");
     block_.clear();
-    check_ = 0xFFFF;
+    cursor_.check = 0xFFFF;
     ProgressFn progress = [this](int pos) { SetProgress(pos); };
-    if (ReadBlocks(links_, block_, progress, area::kLogs, status_.logFirstBlock, status_.blockSize,
-                   offset_, check_) != 0) {
+    if (ReadBlocks(link_, block_, progress, cursor_) != kLinkOk) {
         Fail("Live Tuner log file read failed.", kReadError, MB_ICONERROR);
         return;
     }
@@ -112,8 +114,9 @@ void CLiveDownloadLogsDlg::BlockStep() {
 }
 
 void CLiveDownloadLogsDlg::OnAbort() {
+    // Whether the Live Tuner heard it or not, the download ends here.
     uint16_t check = 0;
-    SendCommand(links_, cmd::kAbortTransfer, 0x00, 0, 0, {}, check);
+    (void)SendCommand(link_, cmd::kAbortTransfer, 0x00, 0, 0, {}, check);
 }
 
 }  // namespace dornick

@@ -25,12 +25,12 @@ private:
     void StatusStep();
     void BlockStep();
 
-    DeviceLinks links_;
-    int32_t offset_ = 0;
+    LiveTunerLink link_;
+    // Where the download stands in the log area; its offset counts the bytes read.
+    BlockCursor cursor_;
     int32_t blocksSaved_ = 0;
     int32_t blockCount_ = 0;
     std::string path_;
-    uint16_t check_ = 0xFFFF;
     LiveTunerStatus status_;
     ByteArray block_;
 };

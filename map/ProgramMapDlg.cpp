@@ -31,7 +31,7 @@ bool CProgramMapDlg::OnInitDialog() {
     SetProgress(0);
     offset_ = 0;
     ShowStatusLines();
-    if (!OpenPod(links_)) {
+    if (OpenPod(link_) != kOpened) {
         Fail("USB Interface Not Connected.", "Unable to Connect ...", MB_ICONERROR);
         return true;
     }
@@ -51,13 +51,13 @@ void CProgramMapDlg::PairStep() {
     const int32_t n = std::min(size - offset_, 2);
     const ByteArray pair(map_.begin() + offset_, map_.begin() + offset_ + n);
     const uint16_t address = static_cast<uint16_t>(offset_);
-    if (PodWrite(links_, address, pair) != 0) {
+    if (PodWrite(link_, address, pair) != kPodWriteSent) {
         Retry();
         return;
     }
     clock().sleep(kReadBackPauseMs);
     ByteArray readBack;
-    PodRead(links_, address, n, readBack);
+    PodRead(link_, address, n, readBack);
     if (readBack.size() < static_cast<size_t>(n) ||
         !std::equal(pair.begin(), pair.end(), readBack.begin())) {
         Retry();

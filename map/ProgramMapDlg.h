@@ -38,7 +38,7 @@ private:
     // Kept as the host gave it; the pod has no room for a name.
     std::string mapName_;
     ByteArray map_;
-    DeviceLinks links_;
+    PodLink link_;
     int32_t offset_ = 0;
     int32_t retries_ = 0;
 };

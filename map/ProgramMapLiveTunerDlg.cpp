@@ -26,10 +26,9 @@ bool CProgramMapLiveTunerDlg::OnInitDialog() {
     }
     SetProgressRange(static_cast<int>(n));
     SetProgress(0);
-    offset_ = 0;
-    check_ = 0xFFFF;
+    cursor_ = BlockCursor{};
     ShowStatusLines();
-    if (!OpenLiveTuner(links_)) {
+    if (OpenLiveTuner(link_) != kOpened) {
         Fail("Live Tuner Not Connected.", "Unable to Connect ...", MB_ICONERROR);
         return true;
     }
@@ -58,7 +57,7 @@ void CProgramMapLiveTunerDlg::StatusStep() {
     SetLine1("Retrieving Live Tuner status ...");
     // This dialog has no earlier status: a silent Live Tuner is a failure here.
     status_ = LiveTunerStatus{};
-    if (GetStatus(links_, status_) != 0) {
+    if (GetStatus(link_, status_) != kLinkOk) {
         Fail("Failed to retrieve Live Tuner status.", kWriteError, MB_ICONERROR);
         return;
     }
@@ -68,12 +67,14 @@ void CProgramMapLiveTunerDlg::StatusStep() {
 void CProgramMapLiveTunerDlg::DataStep() {
     SetLine1("Copying ECU map ...");
     ProgressFn progress = [this](int pos) { SetProgress(pos); };
-    if (WriteBlocks(links_, map_, progress, area::kMap, status_.mapBlock, status_.blockSize,
-                    offset_, check_) != 0) {
+    cursor_.area = area::kMap;
+    cursor_.firstBlock = status_.mapBlock;
+    cursor_.blockSize = status_.blockSize;
+    if (WriteBlocks(link_, map_, progress, cursor_) != kLinkOk) {
         Fail("ECU map file write failed.", kWriteError, MB_ICONERROR);
         return;
     }
-    if (offset_ >= static_cast<int32_t>(map_.size()))
+    if (cursor_.offset >= static_cast<int32_t>(map_.size()))
         StartStep(kTimerName, 1);
     else
         StartStep(kTimerData, kBlockPeriodMs);
@@ -81,17 +82,16 @@ void CProgramMapLiveTunerDlg::DataStep() {
 
 void CProgramMapLiveTunerDlg::NameStep() {
     SetLine2("Writing ECU map filename ...");
-    check_ = 0xFFFF;
-    offset_ = 0;
+    // A transfer of its own: the check word starts afresh.
+    cursor_ = BlockCursor{area::kMapName, status_.mapNameBlock, status_.blockSize, 0, 0xFFFF};
     // The name, zero-filled to one block's data; a longer name is cut to it.
     const size_t dataPerBlock = status_.blockSize - kBlockOverhead;
     ByteArray nameBlock(mapName_.begin(), mapName_.end());
     nameBlock.resize(dataPerBlock, 0);
-    const int failed = WriteBlocks(links_, nameBlock, {}, area::kMapName, status_.mapNameBlock,
-                                   status_.blockSize, offset_, check_);
+    const LinkResult written = WriteBlocks(link_, nameBlock, {}, cursor_);
     // The port is let go before the outcome is shown.
-    links_.serialHandle.reset();
-    if (failed != 0) {
+    link_.close();
+    if (written != kLinkOk) {
         Fail("Failed to write ECU map name.", kWriteError, MB_ICONERROR);
         return;
     }

@@ -36,9 +36,9 @@ private:
 
     std::string mapName_;
     ByteArray map_;
-    DeviceLinks links_;
-    int32_t offset_ = 0;
-    uint16_t check_ = 0xFFFF;
+    LiveTunerLink link_;
+    // The transfer under way: the map data, then the name.
+    BlockCursor cursor_;
     LiveTunerStatus status_;
 };
 

@@ -68,7 +68,7 @@ TEST_F(HidDeviceTest, ListsDevicesWithIdsAndReportLengths) {
 TEST_F(HidDeviceTest, OpenPodTakesThePodWithItsReportLengths) {
     devices_.addUsbHid("hidraw0", {"03eb", "2067", "0001"}, kVendor64);
     devices_.addUsbHid("hidraw1", kPod, kVendor64);
-    DeviceLinks links;
+    PodLink links;
     ASSERT_EQ(OpenPod(links), 1);
     EXPECT_EQ(links.podOutSize, 65);
     EXPECT_EQ(links.podInSize, 65);
@@ -93,7 +93,7 @@ TEST_F(HidDeviceTest, PodsThatDoNotQualifyAreNotTaken) {
         const std::vector<HidDeviceInfo> found = linuxDeviceBus().listHidDevices();
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].capabilitiesKnown, c.withDescriptor && c.descriptor == kVendor64);
-        DeviceLinks links;
+        PodLink links;
         EXPECT_EQ(OpenPod(links), 0);
         EXPECT_FALSE(links.hidHandle);
     }
@@ -198,7 +198,7 @@ TEST(HidStuckWrite, ReleaseReachesTheDeviceOnceTheStuckWriteEnds) {
     termios raw{};
     ::cfmakeraw(&raw);
     ASSERT_EQ(::openpty(&device, &line, nullptr, &raw, nullptr), 0);
-    DeviceLinks links;
+    PodLink links;
     // A blocking descriptor, as hidraw's write() is.
     links.hidHandle = std::make_unique<LinuxHidDevice>(UniqueFd(line), false);
     links.podOutSize = 65;
@@ -214,7 +214,7 @@ TEST(HidStuckWrite, ReleaseReachesTheDeviceOnceTheStuckWriteEnds) {
     const auto start = Clock::now();
     ReleaseEcu(links);
     EXPECT_LT(Clock::now() - start, milliseconds(pod::kWriteTimeoutMs + 500));
-    CloseLinks(links);  // the flash dialog ends
+    links.close();  // the flash dialog ends
 
     // The device takes reports again.
     const Bytes got = ReadUntilClosed(device, milliseconds(5000));

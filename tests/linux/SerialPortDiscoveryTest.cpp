@@ -25,7 +25,7 @@ protected:
 };
 
 // Which port OpenLiveTuner took: the bytes of a write arrive at that port's device end.
-bool receives(MockDevices& devices, const std::string& node, DeviceLinks& links) {
+bool receives(MockDevices& devices, const std::string& node, LiveTunerLink& links) {
     const uint8_t probe[4] = {0xA5, 0x5A, 0x00, 0xFF};
     EXPECT_TRUE(links.serialHandle->write(probe, sizeof probe));
     return ReadExactly(devices.deviceEnd(node), sizeof probe, 200) ==
@@ -49,7 +49,7 @@ TEST_F(SerialPortDiscoveryTest, ListsUsbPortsWithTheirHardwareId) {
 TEST_F(SerialPortDiscoveryTest, OpensTheLiveTunerFromLowerCaseSysfsIds) {
     devices_.addUsbSerial("ttyUSB0", {"0403", "6001", "0600"});
     const std::string node = devices_.addUsbSerial("ttyACM0", {"03eb", "2044", "0001"});
-    DeviceLinks links;
+    LiveTunerLink links;
 
     ASSERT_EQ(OpenLiveTuner(links), 1);
 
@@ -60,7 +60,7 @@ TEST_F(SerialPortDiscoveryTest, OpensTheLiveTunerFromLowerCaseSysfsIds) {
 
 TEST_F(SerialPortDiscoveryTest, OtherRevisionIsNotTheLiveTuner) {
     devices_.addUsbSerial("ttyACM0", {"03eb", "2044", "0002"});
-    DeviceLinks links;
+    LiveTunerLink links;
     EXPECT_EQ(OpenLiveTuner(links), 0);
     EXPECT_FALSE(links.serialHandle);
 }
@@ -68,7 +68,7 @@ TEST_F(SerialPortDiscoveryTest, OtherRevisionIsNotTheLiveTuner) {
 TEST_F(SerialPortDiscoveryTest, FirstOfTwoLiveTunersWins) {
     const std::string first = devices_.addUsbSerial("ttyACM0", kLiveTuner);
     devices_.addUsbSerial("ttyACM1", kLiveTuner);
-    DeviceLinks links;
+    LiveTunerLink links;
     ASSERT_EQ(OpenLiveTuner(links), 1);
     EXPECT_TRUE(receives(devices_, first, links));
 }
@@ -81,12 +81,12 @@ TEST_F(SerialPortDiscoveryTest, PortHeldByAnotherProgramIsSkipped) {
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
 
-    DeviceLinks links;
+    LiveTunerLink links;
     ASSERT_EQ(OpenLiveTuner(links), 1);
     EXPECT_TRUE(receives(devices_, free, links));
 
     // With the only Live Tuner held, there is none to open.
-    DeviceLinks second;
+    LiveTunerLink second;
     EXPECT_EQ(OpenLiveTuner(second), 0);
     ::close(other);
 }
@@ -94,7 +94,7 @@ TEST_F(SerialPortDiscoveryTest, PortHeldByAnotherProgramIsSkipped) {
 TEST_F(SerialPortDiscoveryTest, OpenedPortIsRaw8N1At256000Baud) {
     const std::string node = devices_.addUsbSerial("ttyACM0", kLiveTuner);
     devices_.passIoctlsThrough(node);
-    DeviceLinks links;
+    LiveTunerLink links;
     ASSERT_EQ(OpenLiveTuner(links), 1);
 
     // Read back through the other end: termios calls there act on the pair's line.

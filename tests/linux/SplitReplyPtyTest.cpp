@@ -150,14 +150,14 @@ protected:
         ASSERT_EQ(1, OpenLiveTuner(links_));
     }
     void TearDown() override {
-        CloseLinks(links_);
+        links_.close();
         setDeviceBus(previousBus_);
         setClock(previousClock_);
     }
 
     PacedLiveTuner tuner_;
     PtyBus bus_{tuner_.path()};
-    DeviceLinks links_;
+    LiveTunerLink links_;
     Clock* previousClock_ = nullptr;
     DeviceBus* previousBus_ = nullptr;
 };

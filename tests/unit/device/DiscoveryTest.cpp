@@ -44,7 +44,7 @@ TEST_F(Discovery, FirstMatchingPortThatOpensWins) {
     auto third = attach(sim::kLiveTunerHardwareId, "/dev/ttyACM3");
     held->setHeldElsewhere(true);
 
-    DeviceLinks links;
+    LiveTunerLink links;
     ASSERT_EQ(1, OpenLiveTuner(links));
     EXPECT_EQ(64, links.liveTunerOutSize);
     EXPECT_EQ(64, links.liveTunerInSize);
@@ -62,7 +62,7 @@ TEST_F(Discovery, FirstMatchingPortThatOpensWins) {
 
 TEST_F(Discovery, NothingAttachedLeavesTheLinkClosed) {
     attach("USB\\VID_03EB&PID_2044&REV_0002", "/dev/ttyACM0");
-    DeviceLinks links;
+    LiveTunerLink links;
     EXPECT_EQ(0, OpenLiveTuner(links));
     EXPECT_FALSE(links.serialHandle);
 }

@@ -16,7 +16,7 @@ std::vector<unsigned char> ascii(const std::string& s) { return {s.begin(), s.en
 struct Protocol : ::testing::Test {
     VirtualClock clock;
     FakeSerialBus bus;
-    DeviceLinks links;
+    LiveTunerLink links;
     Protocol() {
         setClock(&clock);
         setDeviceBus(&bus);

@@ -153,13 +153,15 @@ TEST(SimFixture, FailsATestWhoseLiveTunerRefusedAFrame) {
     EXPECT_NONFATAL_FAILURE(
         {
             test::LiveTunerWorld w;
-            DeviceLinks links;
+            LiveTunerLink links;
             EXPECT_EQ(1, OpenLiveTuner(links));
             ByteArray out;
-            int32_t offset = 0;
-            uint16_t check = 0;
-            EXPECT_EQ(1, ReadBlocks(links, out, {}, area::kLogs, w.tuner->geometry().logFirstBlock,
-                                    528, offset, check));
+            BlockCursor cursor;
+            cursor.area = area::kLogs;
+            cursor.firstBlock = w.tuner->geometry().logFirstBlock;
+            cursor.blockSize = 528;
+            cursor.check = 0;
+            EXPECT_EQ(1, ReadBlocks(links, out, {}, cursor));
         },
         "check word must be 0xFFFF");
 }

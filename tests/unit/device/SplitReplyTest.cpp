@@ -49,7 +49,7 @@ std::deque<ByteArray> pieces(const ByteArray& bytes, std::vector<size_t> sizes) 
 struct Pieces : ::testing::Test {
     VirtualClock clock;
     FakeSerialBus bus;
-    DeviceLinks links;
+    LiveTunerLink links;
     Pieces() {
         setClock(&clock);
         setDeviceBus(&bus);
@@ -173,14 +173,12 @@ TEST_P(PacketGaps, MapReadsBackExactly) {
     ASSERT_EQ(std::vector<std::string>{"Success|ECU map file successfully copied.|64"}, w.boxes());
     const LiveTunerStatus& status = w.tuner->status();
 
-    DeviceLinks links;
+    LiveTunerLink links;
     ASSERT_EQ(1, OpenLiveTuner(links));
     // The name block: the name, zeros to the end of the block's data, the spare bytes erased.
     ByteArray name;
-    int32_t offset = 0;
-    uint16_t check = 0xFFFF;
-    ASSERT_EQ(0,
-              ReadBlocks(links, name, {}, area::kMap, status.mapNameBlock, kBlock, offset, check));
+    BlockCursor nameCursor{area::kMap, status.mapNameBlock, kBlock, 0, 0xFFFF};
+    ASSERT_EQ(0, ReadBlocks(links, name, {}, nameCursor));
     ByteArray expectedName(kBlock - kBlockOverhead, 0);
     std::copy_n("ride.map", 8, expectedName.begin());
     expectedName.resize(kBlock, 0xFF);
@@ -188,11 +186,10 @@ TEST_P(PacketGaps, MapReadsBackExactly) {
 
     // The map's blocks, 512 data bytes each.
     ByteArray blocks;
-    offset = 0;
+    BlockCursor mapCursor{area::kMap, status.mapBlock, kBlock, 0, 0xFFFF};
     for (int b = 0; b < 3; ++b) {
-        check = 0xFFFF;
-        ASSERT_EQ(
-            0, ReadBlocks(links, blocks, {}, area::kMap, status.mapBlock, kBlock, offset, check));
+        mapCursor.check = 0xFFFF;
+        ASSERT_EQ(0, ReadBlocks(links, blocks, {}, mapCursor));
     }
     ByteArray readBack;
     for (int b = 0; b < 3; ++b) {

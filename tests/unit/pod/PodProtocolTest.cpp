@@ -9,7 +9,7 @@ using namespace dornick;
 namespace {
 
 struct PodProtocol : podtest::PodFixture {
-    DeviceLinks links;
+    PodLink links;
     PodProtocol() { EXPECT_EQ(1, OpenPod(links)); }
 
     // The first `n` bytes of output report `i`.
@@ -124,7 +124,7 @@ TEST_F(PodProtocol, WritePageVerifiesEveryByteAndWritesAgainWhatCanBeMended) {
         auto freshPod = std::make_shared<sim::PodSim>(freshEcu);
         bus.detachAll();
         bus.attachHid(freshPod, "/dev/hidraw0");
-        DeviceLinks l;
+        PodLink l;
         ASSERT_EQ(1, OpenPod(l));
         ASSERT_EQ(1, EnterProgrammingMode(l));
         ASSERT_EQ(1, ChipErase(l));
@@ -211,7 +211,7 @@ TEST_F(PodProtocol, BoundedStepsFail) {
         auto freshPod = std::make_shared<sim::PodSim>(freshEcu);
         bus.detachAll();
         bus.attachHid(freshPod, "/dev/hidraw0");
-        DeviceLinks l;
+        PodLink l;
         ASSERT_EQ(1, OpenPod(l));
         if (c.step != Enter) {
             ASSERT_EQ(1, EnterProgrammingMode(l));
