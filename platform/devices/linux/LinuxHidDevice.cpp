@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/Trace.h"
 #include "platform/devices/linux/FdWait.h"
 #include "platform/devices/linux/HidReportWriter.h"
 
@@ -50,15 +51,21 @@ long LinuxHidDevice::read(uint8_t* report, size_t length, int timeoutMs) {
         const int ready = WaitForFd(fd_->get(), POLLIN, deadline, revents);
         if (ready < 0) return -1;
         if (ready == 0) return 0;
-        if ((revents & (POLLERR | POLLNVAL)) || ((revents & POLLHUP) && !(revents & POLLIN)))
+        if ((revents & (POLLERR | POLLNVAL)) || ((revents & POLLHUP) && !(revents & POLLIN))) {
+            Trace("HID read: the device went away");
             return -1;
+        }
         const ssize_t n = ::read(fd_->get(), into, room);
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR) continue;
+            TraceErrno("HID read");
             return -1;
         }
         // End of file: the node went away.
-        if (n == 0 && room > 0) return -1;
+        if (n == 0 && room > 0) {
+            Trace("HID read: the device went away");
+            return -1;
+        }
         if (numbered_) return static_cast<long>(n);
         report[0] = 0;
         return static_cast<long>(n) + 1;
@@ -67,7 +74,10 @@ long LinuxHidDevice::read(uint8_t* report, size_t length, int timeoutMs) {
 
 std::unique_ptr<HidDevice> OpenLinuxHidDevice(const std::string& path, bool numbered) {
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return nullptr;
+    if (!fd) {
+        TraceErrno(("open " + path).c_str());
+        return nullptr;
+    }
     return std::make_unique<LinuxHidDevice>(std::move(fd), numbered);
 }
 

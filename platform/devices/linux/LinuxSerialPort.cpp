@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/Trace.h"
 #include "platform/devices/linux/FdWait.h"
 #include "platform/devices/linux/SerialBaudRate.h"
 
@@ -52,12 +53,19 @@ bool LinuxSerialPort::write(const uint8_t* data, size_t length) {
     size_t sent = 0;
     while (sent < length) {
         short revents = 0;
-        if (WaitForFd(fd_.get(), POLLOUT, deadline, revents) != 1) return false;
-        if (isGone(revents)) return false;
+        if (WaitForFd(fd_.get(), POLLOUT, deadline, revents) != 1) {
+            Trace("serial write: %zu of %zu bytes out when the time ran out", sent, length);
+            return false;
+        }
+        if (isGone(revents)) {
+            Trace("serial write: the port went away");
+            return false;
+        }
         const ssize_t n = ::write(fd_.get(), data + sent, length - sent);
         if (n > 0) {
             sent += static_cast<size_t>(n);
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            TraceErrno("serial write");
             return false;
         }
     }
@@ -80,8 +88,12 @@ long LinuxSerialPort::read(uint8_t* data, size_t length) {
             deadline = std::min(total, SteadyClock::now() + kReadIntervalTimeout);
         } else if (n == 0) {
             // End of file on a tty: it was hung up (unplugged).
-            if (isGone(revents)) return -1;
+            if (isGone(revents)) {
+                Trace("serial read: the port was hung up");
+                return -1;
+            }
         } else if (errno != EAGAIN && errno != EINTR) {
+            TraceErrno("serial read");
             return -1;
         }
     }
@@ -91,9 +103,15 @@ long LinuxSerialPort::read(uint8_t* data, size_t length) {
 std::unique_ptr<SerialPort> OpenLinuxSerialPort(const std::string& path) {
     // A port another program opened with TIOCEXCL fails here with EBUSY.
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return nullptr;
+    if (!fd) {
+        TraceErrno(("open " + path).c_str());
+        return nullptr;
+    }
     // Programs that lock ports with flock instead keep us out here.
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        TraceErrno(("lock " + path).c_str());
+        return nullptr;
+    }
     // Keep others out while we hold the port. As with the line settings, the results are not
     // examined: a driver that refuses still leaves a usable port.
     ::ioctl(fd.get(), TIOCEXCL);
