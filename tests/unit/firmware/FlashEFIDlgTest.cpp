@@ -84,6 +84,11 @@ TEST_F(FlashThroughPod, WritesTheImagePageByPage) {
                                         "Writing page 0", "Writing page 1", "Writing page 2",
                                         "Successfully programmed ECU"}),
               ui.textHistory(ids::kTemplateFlashFirmware, ids::kStatusLine1));
+    // One page per tick, each tick at once after the one before.
+    std::vector<std::string> steps;
+    for (const ui::TimerStart& t : ui.timerStarts())
+        steps.push_back(std::to_string(t.timerId) + "/" + std::to_string(t.periodMs));
+    EXPECT_EQ((std::vector<std::string>{"9999/1", "9999/1", "9999/1"}), steps);
     EXPECT_EQ(pod::kRelease, lastCommand());
     EXPECT_TRUE(ecu->running());
     EXPECT_EQ(600, closed(ids::kProgress).pos);

@@ -2,6 +2,7 @@
 
 #include "api/Operations.h"
 #include "livetuner/LiveDownloadLogsDlg.h"
+#include "platform/Trace.h"
 #include "resources/ControlIds.h"
 #include "sim/EngineModel.h"
 #include "sim/LogImageBuilder.h"
@@ -219,4 +220,24 @@ TEST_F(Download, CancelIsDisabledWhileTheFileIsChosen) {
     ui.answerFile(out, 5);  // the user takes 5 ms to choose
     run();
     EXPECT_TRUE(checked);
+}
+
+// With the trace switched on, a failed download leaves the lines a bug report needs: which
+// exchange failed and how.
+TEST_F(Download, TraceSaysWhichExchangeFailed) {
+    loadLogs(4);
+    tuner->failReadOfBlock(first + 2);
+    const std::string trace = dir.file("trace.txt");
+    setenv("DORNICK_TRACE", trace.c_str(), 1);
+    ResetTrace();
+    ui.answerFile(out);
+    EXPECT_EQ(0, run());
+    unsetenv("DORNICK_TRACE");
+    ResetTrace();
+    const std::vector<unsigned char> bytes = test::TempDir::read(trace);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(std::string::npos,
+              text.find("exchange 0x22/0x00 @" + std::to_string(first + 2) +
+                        ": no reply echoed the request"))
+        << text;
 }
