@@ -21,9 +21,10 @@ using namespace dornick;
 
 namespace {
 
-// From a request to the end of a 536-byte reply on a full-speed USB link: the request's frame,
-// then one 64-byte packet per 1 ms frame.
-constexpr int kRoundTripMs = 10;
+// A full-speed USB link: the request goes out in one 1 ms frame, the 536-byte reply comes back
+// as nine 64-byte packets, one per 1 ms frame (about 10 ms a block in all).
+constexpr int kRequestMs = 1;
+constexpr int kPacketGapMs = 1;
 
 // Qt windows and timers; the prompts answered at once, as a user in a hurry would.
 class QtWindowsQuickAnswers final : public ui::UiBackend {
@@ -56,7 +57,8 @@ struct World {
     std::shared_ptr<sim::LiveTunerSim> tuner = std::make_shared<sim::LiveTunerSim>();
     int blocks = 0;
     World() {
-        tuner->setLatencyMs(kRoundTripMs);
+        tuner->setLatencyMs(kRequestMs);
+        tuner->setPacketGapMs(kPacketGapMs);
         tuner->loadLogPages(sim::RecordedRidePages(tuner->geometry().blockSize, 7));
         blocks = tuner->status().logWriteBlock - tuner->status().logFirstBlock;
         bus.attachSerial(tuner, sim::kLiveTunerHardwareId, "/dev/ttyACM0");
