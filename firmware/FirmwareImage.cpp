@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "device/HexRecord.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace dornick {
 
@@ -83,18 +84,15 @@ FirmwareFileStatus ReadFirmwareFile(const std::string& path, bool makeOddRecords
                                     ByteArray& image) {
     image.clear();
     // Only a plain file is read (a pipe or device chosen by mistake would block or never end).
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return FirmwareFileStatus::CannotOpen;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return FirmwareFileStatus::CannotOpen;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return FirmwareFileStatus::CannotOpen;
-    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return FirmwareFileStatus::CannotOpen;
     ImageBuilder builder(makeOddRecordsEven, image);
     char buffer[65536];
     FirmwareFileStatus status = FirmwareFileStatus::Ok;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             status = FirmwareFileStatus::CannotRead;
@@ -109,7 +107,6 @@ FirmwareFileStatus ReadFirmwareFile(const std::string& path, bool makeOddRecords
             break;
         }
     }
-    ::close(fd);
     if (status != FirmwareFileStatus::Ok) image.clear();
     return status;
 }

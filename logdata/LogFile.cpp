@@ -10,6 +10,8 @@
 
 #include "device/LogRecord.h"
 #include "logdata/Channels.h"
+#include "platform/posix/FileIo.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace dornick {
 namespace {
@@ -30,41 +32,6 @@ uint32_t TimeBefore(const unsigned char* page, uint16_t pageSize, uint16_t pageO
     if (pageOffset < 4 || pageOffset > pageSize - kPageTrailerSize) return 0;
     const unsigned char* p = page + pageOffset - 4;
     return uint32_t{ReadBe16(p)} * 1000u + ReadBe16(p + 2);
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports whether the close succeeded.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-// Reads up to n bytes; false on a read error (end of file is not an error).
-bool ReadFully(int fd, unsigned char* dst, std::size_t n, std::size_t& got) {
-    got = 0;
-    while (got < n) {
-        const ssize_t r = ::read(fd, dst + got, n - got);
-        if (r == 0) return true;
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        got += static_cast<std::size_t>(r);
-    }
-    return true;
 }
 
 }  // namespace
@@ -151,12 +118,12 @@ int ParseLogBytes(const unsigned char* bytes, std::size_t size, std::vector<unsi
 int ParseLogFile(const std::string& path, std::vector<unsigned char>& data, LogDirectory& dir) {
     data.clear();
     dir.Clear();
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return 0;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return 0;
 
     unsigned char header[kLogFileHeaderSize];
     std::size_t got = 0;
-    if (!ReadFully(fd.get(), header, sizeof header, got) || got != sizeof header) return 0;
+    if (!ReadAll(fd.get(), header, sizeof header, got) || got != sizeof header) return 0;
     const uint16_t pageSize = ReadBe16(header);
     dir.pageSize = pageSize;
     if (!ValidPageSize(pageSize)) return 0;
@@ -173,14 +140,14 @@ int ParseLogFile(const std::string& path, std::vector<unsigned char>& data, LogD
     bool readOk = true;
     if (expected > 0) {
         data.resize(expected);
-        readOk = ReadFully(fd.get(), data.data(), expected, filled);
+        readOk = ReadAll(fd.get(), data.data(), expected, filled);
     }
     // Not a regular file, or it grew since fstat: take further pages one by one.
     if (readOk && filled == expected) {
         unsigned char page[kLargePageSize];
         for (;;) {
             std::size_t n = 0;
-            readOk = ReadFully(fd.get(), page, pageSize, n);
+            readOk = ReadAll(fd.get(), page, pageSize, n);
             if (!readOk || n < pageSize) break;
             data.insert(data.end(), page, page + pageSize);
             filled += pageSize;
@@ -189,7 +156,7 @@ int ParseLogFile(const std::string& path, std::vector<unsigned char>& data, LogD
     data.resize(filled - filled % pageSize);
     if (data.capacity() - data.size() > data.size() / 4) data.shrink_to_fit();
 
-    const bool closeOk = fd.Close();
+    const bool closeOk = fd.close();
     if (!readOk || !closeOk) {
         data.clear();
         dir.Clear();
