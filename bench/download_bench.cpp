@@ -34,18 +34,22 @@ public:
                                                    ui::DialogWindow* parent) override {
         return qt_.createWindow(owner, tpl, parent);
     }
-    int messageBox(ui::DialogWindow*, const std::string& text, const std::string&,
-                   unsigned) override {
+    std::string lastBox;
+
+protected:
+    int showMessageBox(ui::DialogWindow*, const std::string& text, const std::string&, unsigned,
+                       const std::string&) override {
         lastBox = text;
         return ui::IDOK;
     }
+
+public:
     std::optional<std::string> fileDialog(ui::DialogWindow*,
                                           const ui::FileDialogRequest&) override {
         return file_;
     }
     void beginCall() override { qt_.beginCall(); }
     void endCall() override { qt_.endCall(); }
-    std::string lastBox;
 
 private:
     ui::UiBackend& qt_ = *ui::qtUiBackend();

@@ -42,8 +42,9 @@ void Dialog::Failed(std::exception_ptr failure) {
     window_->endDialog(-1);
 }
 
-int Dialog::MessageBox(const std::string& text, const std::string& title, unsigned flags) {
-    return uiBackend().messageBox(running_ ? window_.get() : nullptr, text, title, flags);
+int Dialog::MessageBox(const std::string& text, const std::string& title, unsigned flags,
+                       const std::string& detail) {
+    return uiBackend().messageBox(running_ ? window_.get() : nullptr, text, title, flags, detail);
 }
 
 void Dialog::DismissPrompts() {

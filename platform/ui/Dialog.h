@@ -61,7 +61,9 @@ public:
     DialogWindow& window() { return *window_; }
 
     // Prompts owned by this dialog (timers keep firing while they are open).
-    int MessageBox(const std::string& text, const std::string& title, unsigned flags);
+    // `detail`: a second, smaller text under the first (which file, which line, why).
+    int MessageBox(const std::string& text, const std::string& title, unsigned flags,
+                   const std::string& detail = {});
     std::optional<std::string> FileDialog(const FileDialogRequest& request);
     // Closes the message boxes this dialog has open (a question counts as answered No).
     void DismissPrompts();

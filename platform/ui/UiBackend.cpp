@@ -16,11 +16,14 @@ public:
                                                DialogWindow*) override {
         return nullptr;
     }
-    int messageBox(DialogWindow*, const std::string&, const std::string&, unsigned) override {
-        return IDNO;
-    }
     std::optional<std::string> fileDialog(DialogWindow*, const FileDialogRequest&) override {
         return std::nullopt;
+    }
+
+protected:
+    int showMessageBox(DialogWindow*, const std::string&, const std::string&, unsigned flags,
+                       const std::string&) override {
+        return (flags & 0x0F) == MB_RETRYCANCEL ? IDCANCEL : IDNO;
     }
 };
 }  // namespace

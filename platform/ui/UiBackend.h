@@ -17,9 +17,13 @@ public:
     // Builds the window of `owner` from its template; `parent` may be null.
     virtual std::unique_ptr<DialogWindow> createWindow(Dialog& owner, const DialogTemplate& tpl,
                                                        DialogWindow* parent) = 0;
-    // A modal message box; returns IDOK, IDYES or IDNO. Timers keep firing while it is open.
-    virtual int messageBox(DialogWindow* parent, const std::string& text, const std::string& title,
-                           unsigned flags) = 0;
+    // A modal message box; returns IDOK, IDYES or IDNO (IDRETRY or IDCANCEL for
+    // MB_RETRYCANCEL). `detail`, when given, is a second, smaller text under the first: which
+    // file, which line, why. Timers keep firing while it is open.
+    int messageBox(DialogWindow* parent, const std::string& text, const std::string& title,
+                   unsigned flags, const std::string& detail = {}) {
+        return showMessageBox(parent, text, title, flags, detail);
+    }
     // A modal file dialog; the chosen path, or nothing when the user cancelled.
     virtual std::optional<std::string> fileDialog(DialogWindow* parent,
                                                   const FileDialogRequest& request) = 0;
@@ -27,6 +31,12 @@ public:
     // calls that opened them return that answer once control goes back to them.
     virtual void dismissPrompts(DialogWindow* /*parent*/) {}
 
+protected:
+    virtual int showMessageBox(DialogWindow* parent, const std::string& text,
+                               const std::string& title, unsigned flags,
+                               const std::string& detail) = 0;
+
+public:
     // Around every entry point: make the toolkit ready, and leave it as the host had it.
     virtual void beginCall() {}
     virtual void endCall() {}

@@ -9,6 +9,7 @@ namespace dornick::ui {
 enum MessageBoxFlags : unsigned {
     MB_OK = 0x00,
     MB_YESNO = 0x04,
+    MB_RETRYCANCEL = 0x05,
     MB_ICONERROR = 0x10,
     MB_ICONQUESTION = 0x20,
     MB_ICONEXCLAMATION = 0x30,
@@ -18,6 +19,7 @@ enum MessageBoxFlags : unsigned {
 enum DialogResult : int {
     IDOK = 1,
     IDCANCEL = 2,
+    IDRETRY = 4,
     IDYES = 6,
     IDNO = 7,
 };

@@ -91,16 +91,20 @@ void HeadlessUi::textChanged(int templateId, int controlId, const std::string& t
     if (history.empty() || history.back() != text) history.push_back(text);
 }
 
-int HeadlessUi::messageBox(DialogWindow* parent, const std::string& text, const std::string& title,
-                           unsigned flags) {
+int HeadlessUi::showMessageBox(DialogWindow* parent, const std::string& text,
+                               const std::string& title, unsigned flags,
+                               const std::string& detail) {
     PromptRecord r;
     r.kind = PromptRecord::Message;
     r.title = title;
     r.text = text;
+    r.detail = detail;
     r.flags = flags;
     r.atMs = clock_.nowMs();
-    bool question = (flags & 0x0F) == MB_YESNO;
-    Answer a{question ? IDNO : IDOK, 0};
+    const unsigned buttons = flags & 0x0F;
+    const bool question = buttons == MB_YESNO || buttons == MB_RETRYCANCEL;
+    const int declined = buttons == MB_RETRYCANCEL ? IDCANCEL : IDNO;
+    Answer a{question ? declined : IDOK, 0};
     if (!answers_.empty()) {
         a = answers_.front();
         answers_.pop_front();
@@ -114,7 +118,7 @@ int HeadlessUi::messageBox(DialogWindow* parent, const std::string& text, const 
     openPrompts_.erase(std::find(openPrompts_.begin(), openPrompts_.end(), &open));
     PromptRecord& shown = prompts_[open.index];
     if (open.dismissed)
-        shown.answer = question ? IDNO : IDOK;
+        shown.answer = question ? declined : IDOK;
     else
         shown.closedMs = clock_.nowMs();
     return shown.answer;

@@ -21,6 +21,8 @@ struct PromptRecord {
     enum Kind { Message, OpenFile, SaveFile } kind = Message;
     std::string title;
     std::string text;
+    // The second, smaller text under the first, when there is one.
+    std::string detail;
     unsigned flags = 0;
     FileDialogRequest file;
     int64_t atMs = 0;
@@ -46,7 +48,7 @@ public:
     ~HeadlessUi() override;
 
     // Script: answers for the next message boxes, in order. Unscripted boxes are answered
-    // IDOK (IDNO for a question) at once.
+    // IDOK (IDNO for a question, IDCANCEL for Retry/Cancel) at once.
     void answerNext(int answer, int64_t delayMs = 0);
     // Script: answers for the next file dialogs; nothing = cancel.
     void answerFile(std::optional<std::string> path, int64_t delayMs = 0);
@@ -78,12 +80,15 @@ public:
     // UiBackend
     std::unique_ptr<DialogWindow> createWindow(Dialog& owner, const DialogTemplate& tpl,
                                                DialogWindow* parent) override;
-    int messageBox(DialogWindow* parent, const std::string& text, const std::string& title,
-                   unsigned flags) override;
     std::optional<std::string> fileDialog(DialogWindow* parent,
                                           const FileDialogRequest& request) override;
     void dismissPrompts(DialogWindow* parent) override;
 
+protected:
+    int showMessageBox(DialogWindow* parent, const std::string& text, const std::string& title,
+                       unsigned flags, const std::string& detail) override;
+
+public:
     // Used by the windows.
     void windowOpened(HeadlessWindow* w);
     void windowClosed(HeadlessWindow* w);

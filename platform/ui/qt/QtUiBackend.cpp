@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +30,9 @@ bool envSet(const char* name) {
 int g_argc = 1;
 char g_arg0[] = "dornick";
 char* g_argv[] = {g_arg0, nullptr};
+
+// Room in a title bar beside the title: the window's icon and its buttons.
+constexpr int kTitleBarAllowance = 140;
 
 QMessageBox::Icon iconFor(unsigned flags) {
     switch (flags & 0xF0) {
@@ -112,22 +118,44 @@ std::unique_ptr<DialogWindow> QtUiBackend::createWindow(Dialog& owner, const Dia
     return std::make_unique<QtDialogWindow>(owner, tpl, parentWidget(parent));
 }
 
-int QtUiBackend::messageBox(DialogWindow* parent, const std::string& text, const std::string& title,
-                            unsigned flags) {
-    const bool question = (flags & 0x0F) == MB_YESNO;
+int QtUiBackend::showMessageBox(DialogWindow* parent, const std::string& text,
+                                const std::string& title, unsigned flags,
+                                const std::string& detail) {
+    const unsigned buttons = flags & 0x0F;
     if (!widgetsAvailable()) {
-        std::fprintf(stderr, "dornick: %s: %s\n", title.c_str(), text.c_str());
-        return IDNO;
+        std::fprintf(stderr, "dornick: %s: %s%s%s\n", title.c_str(), text.c_str(),
+                     detail.empty() ? "" : "\n", detail.c_str());
+        return buttons == MB_RETRYCANCEL ? IDCANCEL : IDNO;
     }
-    QMessageBox box(iconFor(flags), toQt(title), toQt(text),
-                    question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
-                    parentWidget(parent));
+    QMessageBox::StandardButtons choices = QMessageBox::Ok;
+    QMessageBox::StandardButton preferred = QMessageBox::Ok;
+    if (buttons == MB_YESNO) {
+        choices = QMessageBox::Yes | QMessageBox::No;
+        preferred = QMessageBox::Yes;
+    } else if (buttons == MB_RETRYCANCEL) {
+        choices = QMessageBox::Retry | QMessageBox::Cancel;
+        preferred = QMessageBox::Retry;
+    }
+    QMessageBox box(iconFor(flags), toQt(title), toQt(text), choices, parentWidget(parent));
     box.setObjectName(QStringLiteral("messagebox"));
-    box.setDefaultButton(question ? QMessageBox::Yes : QMessageBox::Ok);
+    box.setDefaultButton(preferred);
+    if (!detail.empty()) box.setInformativeText(toQt(detail));
+    // The box is never narrower than its title needs, so that a window manager does not cut it
+    // ("Unable to Load ..." must read whole). A message box sizes itself from its layout.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        QFont titleFont = box.font();
+        titleFont.setBold(true);
+        const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) +
+                          kTitleBarAllowance;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     // Timers of the dialogs keep firing in this loop.
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
-    if (question) return clicked == box.button(QMessageBox::Yes) ? IDYES : IDNO;
+    if (buttons == MB_YESNO) return clicked == box.button(QMessageBox::Yes) ? IDYES : IDNO;
+    if (buttons == MB_RETRYCANCEL)
+        return clicked == box.button(QMessageBox::Retry) ? IDRETRY : IDCANCEL;
     return IDOK;
 }
 

@@ -17,8 +17,6 @@ public:
 
     std::unique_ptr<DialogWindow> createWindow(Dialog& owner, const DialogTemplate& tpl,
                                                DialogWindow* parent) override;
-    int messageBox(DialogWindow* parent, const std::string& text, const std::string& title,
-                   unsigned flags) override;
     std::optional<std::string> fileDialog(DialogWindow* parent,
                                           const FileDialogRequest& request) override;
     void dismissPrompts(DialogWindow* parent) override;
@@ -33,6 +31,10 @@ public:
     static bool widgetsAvailable();
     // True when the environment names a display or a Qt platform to show windows on.
     static bool displayConfigured();
+
+protected:
+    int showMessageBox(DialogWindow* parent, const std::string& text, const std::string& title,
+                       unsigned flags, const std::string& detail) override;
 
 private:
     QWidget* parentWidget(DialogWindow* parent) const;
