@@ -7,6 +7,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "QtTestSupport.h"
 #include "platform/ui/UiBackend.h"
@@ -167,4 +170,60 @@ TEST(QtPrompts, CancelledOpenDialogChoosesNothing) {
     });
     EXPECT_FALSE(ui::qtUiBackend()->fileDialog(nullptr, request).has_value());
     EXPECT_FALSE(driver.gaveUp());
+}
+
+// A box shows its detail under its text, is wide enough for its whole title, and opens centred
+// over the dialog that asked, also while that dialog is still starting its work and not shown.
+TEST(QtPrompts, BoxCarriesItsDetailFitsItsTitleAndCentresOnItsDialog) {
+    struct Case {
+        bool duringInit;
+        std::string text, title, detail;
+    };
+    for (const Case& c :
+         {Case{true, "Invalid Firmware File.", "Unable to Load ...",
+               "/home/rider/ecu.dud, line 12: bad checksum"},
+          Case{false, "Gone.", "Unable to Connect to the USB Interface ...", ""}}) {
+        SCOPED_TRACE(c.title);
+        ProbeDialog dlg(ids::kTemplateFlashFirmware);
+        auto ask = [&c](ProbeDialog& d) {
+            d.MessageBox(c.text, c.title, ui::MB_ICONERROR, c.detail);
+            d.EndDialog(0);
+        };
+        if (c.duringInit) {
+            dlg.onInit = ask;
+        } else {
+            dlg.onInit = [](ProbeDialog& d) { d.SetTimer(kAskTimer, 1); };
+            dlg.onTimer = [&](ProbeDialog& d, int) {
+                d.KillTimer(kAskTimer);
+                ask(d);
+            };
+        }
+        QString detail;
+        int boxWidth = 0, titleWidth = 0;
+        QPoint boxCentre, dialogCentre;
+        Driver driver([&] {
+            auto* box = qobject_cast<QMessageBox*>(findTopLevel(QStringLiteral("messagebox")));
+            if (!box) return false;
+            detail = box->informativeText();
+            boxWidth = box->width();
+            QFont bold = box->font();
+            bold.setBold(true);
+            titleWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+            boxCentre = box->frameGeometry().center();
+            // A dialog without a window above it opens in the middle of the screen; one that
+            // has not shown yet is to appear there.
+            dialogCentre = c.duringInit
+                               ? QGuiApplication::primaryScreen()->availableGeometry().center()
+                               : dlg.qt()->dialog()->frameGeometry().center();
+            queueClick(box, QMessageBox::Ok);
+            return true;
+        });
+        EXPECT_EQ(0, dlg.DoModal());
+        EXPECT_FALSE(driver.gaveUp());
+        EXPECT_EQ(QString::fromStdString(c.detail), detail);
+        EXPECT_GT(boxWidth, titleWidth + 100);
+        EXPECT_LE((boxCentre - dialogCentre).manhattanLength(), 40)
+            << boxCentre.x() << "," << boxCentre.y() << " vs " << dialogCentre.x() << ","
+            << dialogCentre.y();
+    }
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/qt/QtDialogWindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -26,11 +28,23 @@ namespace dornick::ui {
 
 namespace {
 
-// The templates ask for an 8-point font; the family is the desktop's.
+// The desktop's own font, at the size the user chose (and with the display's scaling): the
+// dialog units follow it, so the templates keep their proportions and their text is as readable
+// as the rest of the desktop.
 QFont dialogFont() {
-    QFont font = QApplication::font();
-    font.setPointSizeF(8.0);
-    return font;
+    return QApplication::font();
+}
+
+// Where a window of `size` opens: centred over the window it belongs to, or over the screen.
+QPoint centredPosition(const QSize& size, QWidget* parent) {
+    QWidget* anchor = parent ? parent->window() : QApplication::activeWindow();
+    QRect area;
+    if (anchor && anchor->isVisible()) {
+        area = anchor->frameGeometry();
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    return area.center() - QPoint(size.width() / 2, size.height() / 2);
 }
 
 QString toQt(const std::string& s) {
@@ -163,6 +177,9 @@ QtDialogWindow::QtDialogWindow(Dialog& owner, const DialogTemplate& tpl, QWidget
     else
         d->setFixedSize(size);
     buildControls(tpl);
+    // Placed now, so that the boxes and file dialogs it opens before it shows (while it starts
+    // its work) centre over where it will be rather than in the screen's corner.
+    d->move(centredPosition(d->size(), parent));
 }
 
 QtDialogWindow::~QtDialogWindow() {
