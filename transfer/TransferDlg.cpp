@@ -1,5 +1,6 @@
 #include "transfer/TransferDlg.h"
 
+#include "platform/Clock.h"
 #include "resources/ControlIds.h"
 
 namespace dornick {
@@ -29,10 +30,13 @@ void CTransferDlg::SetLine2(std::string text) {
 
 void CTransferDlg::SetProgressRange(int maximum) {
     SetRange(ids::kProgress, 0, maximum);
+    progressText_.start(clock().nowMs(), 0, maximum);
 }
 
 void CTransferDlg::SetProgress(int position) {
     SetPos(ids::kProgress, position);
+    // The bar says how far, and once the pace is known, how long is left.
+    SetItemText(ids::kProgress, progressText_.at(clock().nowMs(), position));
 }
 
 void CTransferDlg::StopSteps() {

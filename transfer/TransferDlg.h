@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ui/Dialog.h"
+#include "transfer/ProgressText.h"
 
 namespace dornick {
 
@@ -25,6 +26,7 @@ protected:
     void ShowStatusLines();
     void SetLine1(std::string text);
     void SetLine2(std::string text);
+    // The bar carries its percentage and, once a few seconds of pace are known, the time left.
     void SetProgressRange(int maximum);
     void SetProgress(int position);
 
@@ -65,6 +67,7 @@ private:
     void StopSteps();
 
     Phase phase_ = Phase::Idle;
+    ProgressText progressText_;
     std::string abortQuestion_;
 };
 

@@ -393,6 +393,12 @@ void QtDialogWindow::setText(int id, const std::string& text) {
         b->setText(t);
     else if (auto* g = qobject_cast<QGroupBox*>(w))
         g->setTitle(t);
+    else if (auto* pb = qobject_cast<QProgressBar*>(w)) {
+        // Written on the bar. Qt replaces only "%p", "%v" and "%m" in it, which a percentage
+        // followed by a space never forms.
+        pb->setFormat(t);
+        pb->setTextVisible(!t.isEmpty());
+    }
     else if (auto* cb = qobject_cast<QComboBox*>(w)) {
         if (cb->isEditable())
             cb->setEditText(t);
@@ -406,6 +412,8 @@ std::string QtDialogWindow::text(int id) {
     if (auto* l = qobject_cast<QLabel*>(w)) return fromQt(l->text());
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return fromQt(b->text());
     if (auto* g = qobject_cast<QGroupBox*>(w)) return fromQt(g->title());
+    if (auto* pb = qobject_cast<QProgressBar*>(w))
+        return pb->isTextVisible() ? fromQt(pb->text()) : std::string();
     if (auto* cb = qobject_cast<QComboBox*>(w)) return fromQt(cb->currentText());
     return {};
 }

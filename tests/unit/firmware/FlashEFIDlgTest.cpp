@@ -114,6 +114,12 @@ TEST_F(FlashThroughPod, FullImageWithOddRecordsLandsExactly) {
     EXPECT_EQ(image.size(), static_cast<size_t>(std::count(read.begin(), read.end(), true)));
     EXPECT_EQ(65536, closed(ids::kProgress).rangeMax);  // the bar moves over the whole image
     EXPECT_EQ(65536, closed(ids::kProgress).pos);
+    // A flash of minutes says on its bar how far it is and how long it has left.
+    const std::vector<std::string>& bar = ui.textHistory(ids::kTemplateFlashFirmware, ids::kProgress);
+    EXPECT_TRUE(std::any_of(bar.begin(), bar.end(), [](const std::string& t) {
+        return t.find("% - about ") != std::string::npos && t.find(" left") != std::string::npos;
+    }));
+    EXPECT_EQ("100%", bar.back());
 }
 
 // The largest image 16-bit word addresses reach fills a 128 KiB part to its last page.
