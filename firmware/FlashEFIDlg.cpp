@@ -54,20 +54,32 @@ bool CFlashEFIDlg::OnInitDialog() {
         Fail("USB Interface Not Connected.", "Unable to Connect ...", MB_ICONERROR);
         return true;
     }
+    // Programming mode and the erase take seconds: they run as steps of their own, so that the
+    // window shows what is happening (with Cancel disabled) while they do.
+    BeginTransfer();
     SetLine1("Enabling programming mode...");
+    StartStep(kTimerProgrammingMode, 1);
+    return true;
+}
+
+void CFlashEFIDlg::ProgrammingModeStep() {
     if (EnterProgrammingMode(link_) != kPodDone) {
         FailProgramming(
             "The ECU did not enter programming mode.\n"
             "Check that the USB Interface is connected to the ECU and try again.");
-        return true;
+        return;
     }
     SetLine1("Erasing ECU memory...");
+    StartStep(kTimerErase, 1);
+}
+
+void CFlashEFIDlg::EraseStep() {
     if (ChipErase(link_) != kPodDone) {
         FailProgramming(
             "The ECU memory erase did not complete.\n"
             "The ECU may be left erased: check the USB Interface connection and try the "
             "firmware download again.");
-        return true;
+        return;
     }
     imageSize_ = static_cast<int32_t>(image_.size());
     bytesWritten_ = 0;
@@ -77,13 +89,23 @@ bool CFlashEFIDlg::OnInitDialog() {
     SetProgress(0);
     OfferAbort("Abort firmware download?");
     EnableItem(ids::kCancel, true);
-    BeginTransfer();
     StartStep(kTimerPage, 1);
-    return true;
 }
 
 void CFlashEFIDlg::OnStep(int timerId) {
-    if (timerId == kTimerPage) PageStep();
+    switch (timerId) {
+        case kTimerProgrammingMode:
+            ProgrammingModeStep();
+            break;
+        case kTimerErase:
+            EraseStep();
+            break;
+        case kTimerPage:
+            PageStep();
+            break;
+        default:
+            break;
+    }
 }
 
 void CFlashEFIDlg::PageStep() {
@@ -119,6 +141,14 @@ void CFlashEFIDlg::PageStep() {
 
 void CFlashEFIDlg::OnAbort() {
     ReleaseEcu(link_);
+    // The ECU was erased: a stopped flash leaves it unable to run until it is flashed whole.
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "Pages written and verified: %d of %d.", page_,
+                  (imageSize_ + kPageBytes - 1) / kPageBytes);
+    MessageBox(
+        "The firmware download was stopped.\nThe ECU is only partly programmed and will not "
+        "run: flash the firmware again before starting the engine.",
+        "Firmware Download Stopped", MB_ICONEXCLAMATION, detail);
 }
 
 }  // namespace dornick

@@ -13,6 +13,8 @@ class CFlashEFIDlg : public CFirmwareDlgBase {
 public:
     explicit CFlashEFIDlg(ui::Dialog* parent = nullptr);
 
+    static constexpr int kTimerProgrammingMode = 9997;
+    static constexpr int kTimerErase = 9998;
     static constexpr int kTimerPage = 9999;
     static constexpr int kPageBytes = 256;
 
@@ -22,6 +24,8 @@ protected:
     void OnAbort() override;
 
 private:
+    void ProgrammingModeStep();
+    void EraseStep();
     void PageStep();
     // A bounded step failed: release the ECU, tell the user, end with 0.
     void FailProgramming(const std::string& text);

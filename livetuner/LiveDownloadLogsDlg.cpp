@@ -117,6 +117,12 @@ void CLiveDownloadLogsDlg::OnAbort() {
     // Whether the Live Tuner heard it or not, the download ends here.
     uint16_t check = 0;
     (void)SendCommand(link_, cmd::kAbortTransfer, 0x00, 0, 0, {}, check);
+    // What the user has now: a log file of the blocks saved, each a whole page.
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "It holds %d whole log blocks (%ld bytes).", blocksSaved_,
+                  blocksSaved_ > 0 ? static_cast<long>(blocksSaved_) * status_.blockSize + 2 : 0L);
+    MessageBox("The log download was stopped. What was read so far is saved in\n" + path_,
+               "Download Stopped", MB_ICONINFORMATION, detail);
 }
 
 }  // namespace dornick

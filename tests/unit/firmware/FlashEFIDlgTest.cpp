@@ -84,11 +84,11 @@ TEST_F(FlashThroughPod, WritesTheImagePageByPage) {
                                         "Writing page 0", "Writing page 1", "Writing page 2",
                                         "Successfully programmed ECU"}),
               ui.textHistory(ids::kTemplateFlashFirmware, ids::kStatusLine1));
-    // One page per tick, each tick at once after the one before.
+    // Programming mode, the erase, then one page per tick, each at once after the one before.
     std::vector<std::string> steps;
     for (const ui::TimerStart& t : ui.timerStarts())
         steps.push_back(std::to_string(t.timerId) + "/" + std::to_string(t.periodMs));
-    EXPECT_EQ((std::vector<std::string>{"9999/1", "9999/1", "9999/1"}), steps);
+    EXPECT_EQ((std::vector<std::string>{"9997/1", "9998/1", "9999/1", "9999/1", "9999/1"}), steps);
     EXPECT_EQ(pod::kRelease, lastCommand());
     EXPECT_TRUE(ecu->running());
     EXPECT_EQ(600, closed(ids::kProgress).pos);
@@ -242,8 +242,23 @@ TEST_F(FlashThroughPod, AbortWhilePagesAreWritten) {
         EXPECT_TRUE(ui.click(ids::kTemplateFlashFirmware, ids::kCancel));
     });
     ui.answerNext(ui::IDYES, 3000);
+    // When the stop is reported, the ECU has been released already.
+    bool releasedAtReport = false;
+    ui.onPrompt = [&](const ui::PromptRecord& p) {
+        if (p.title == "Firmware Download Stopped") releasedAtReport = ecu->running();
+    };
     flash(dud(image));
-    EXPECT_EQ(std::vector<std::string>{kAbortQuestion}, boxes());
+    ASSERT_EQ(2u, boxes().size());
+    EXPECT_EQ(kAbortQuestion, boxes()[0]);
+    // The user is told plainly what state the ECU is left in.
+    const ui::PromptRecord& stopped = ui.prompts().back();
+    EXPECT_EQ("Firmware Download Stopped", stopped.title);
+    EXPECT_NE(std::string::npos, stopped.text.find("partly programmed"));
+    EXPECT_NE(std::string::npos, stopped.text.find("before starting the engine"));
+    EXPECT_EQ(ui::MB_ICONEXCLAMATION, stopped.flags);
+    EXPECT_EQ("Pages written and verified: " + std::to_string(ecu->pageWrites()) + " of 64.",
+              stopped.detail);
+    EXPECT_TRUE(releasedAtReport);
     // Pages went on being written while the question was open, then the ECU was released.
     EXPECT_GT(ecu->pageWrites(), pagesAtQuestion + 2);
     EXPECT_LT(ecu->pageWrites(), 64);

@@ -195,8 +195,12 @@ TEST_F(Download, AbortAnsweredWhileBlocksAreRead) {
     ui.answerNext(ui::IDYES, 200);
     EXPECT_EQ(ui::IDOK, run());
 
-    ASSERT_EQ(1u, boxes().size());
+    ASSERT_EQ(2u, boxes().size());
     EXPECT_EQ("Abort|Abort log download?|52", boxes()[0]);
+    // Then the user is told what the file now holds and where it is.
+    const ui::PromptRecord& stopped = ui.prompts().back();
+    EXPECT_EQ("Download Stopped", stopped.title);
+    EXPECT_NE(std::string::npos, stopped.text.find(out));
     const auto& frames = tuner->frames();
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(0x18, frames.back().command);
@@ -206,6 +210,9 @@ TEST_F(Download, AbortAnsweredWhileBlocksAreRead) {
     EXPECT_GT(saved, 2u);   // blocks went on being read while the question was open
     EXPECT_LT(saved, 60u);
     EXPECT_TRUE(std::equal(bytes.begin() + 2, bytes.end(), pages.begin()));
+    EXPECT_EQ("It holds " + std::to_string(saved) + " whole log blocks (" +
+                  std::to_string(bytes.size()) + " bytes).",
+              stopped.detail);
 }
 
 TEST_F(Download, CancelIsDisabledWhileTheFileIsChosen) {
