@@ -1,9 +1,12 @@
 #include "livetuner/LiveDownloadLogsDlg.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "livetuner/LogSaveFile.h"
+#include "platform/Trace.h"
 #include "platform/posix/FileIo.h"
+#include "transfer/FileProblems.h"
 #include "resources/ControlIds.h"
 
 namespace dornick {
@@ -73,7 +76,7 @@ void CLiveDownloadLogsDlg::StatusStep() {
     const unsigned char header[2] = {static_cast<unsigned char>(status_.blockSize >> 8),
                                      static_cast<unsigned char>(status_.blockSize & 0xFF)};
     if (!AppendToFile(path_, header, sizeof header)) {
-        Fail("Failed to save log file.", "Write error", MB_ICONERROR);
+        FailToSave(errno);
         return;
     }
     StartStep(kTimerBlock, 1);
@@ -98,8 +101,9 @@ void CLiveDownloadLogsDlg::BlockStep() {
         }
         return;
     }
+    // A block that cannot be appended whole is not appended at all: the file keeps whole pages.
     if (!AppendToFile(path_, block_.data(), block_.size())) {
-        Fail("Failed to save log file.", "Write error", MB_ICONERROR);
+        FailToSave(errno);
         return;
     }
     ++blocksSaved_;
@@ -111,6 +115,12 @@ void CLiveDownloadLogsDlg::BlockStep() {
     char line[64];
     std::snprintf(line, sizeof line, "Progress: %1.1f%%", static_cast<double>(percent));
     SetLine2(line);
+}
+
+void CLiveDownloadLogsDlg::FailToSave(int error) {
+    TraceErrno(("log file " + path_).c_str(), error);
+    Fail("Failed to save log file.", "Write error", MB_ICONERROR,
+         FileProblemDetail(path_, error) + "\nThe file keeps the whole blocks saved before.");
 }
 
 void CLiveDownloadLogsDlg::OnAbort() {

@@ -24,6 +24,8 @@ protected:
 private:
     void StatusStep();
     void BlockStep();
+    // The file could not take what was read: say which file and why, end with 0.
+    void FailToSave(int error);
 
     LiveTunerLink link_;
     // Where the download stands in the log area; its offset counts the bytes read.

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+
 #include <cstdio>
 
 #include "device/BackupStore.h"
 #include "platform/Clock.h"
 #include "platform/Trace.h"
 #include "platform/posix/UniqueFd.h"
+#include "transfer/FileProblems.h"
 
 namespace dornick {
 
@@ -27,14 +30,22 @@ bool ChooseLogSaveFile(ui::Dialog& owner, std::string& path) {
     request.overwritePrompt = true;
     std::string folder;
     if (LoadLastFolder(folder, kLogFolderEntry)) request.initialFolder = folder;
-    std::optional<std::string> chosen = owner.FileDialog(request);
-    if (!chosen) return false;
-    path = *chosen;
-    StoreLastFolder(path, kLogFolderEntry);
-    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
-    if (file && file.close()) return true;
-    TraceErrno(("log file " + path + " cannot be created").c_str());
-    return false;
+    for (;;) {
+        std::optional<std::string> chosen = owner.FileDialog(request);
+        if (!chosen) return false;
+        path = *chosen;
+        StoreLastFolder(path, kLogFolderEntry);
+        UniqueFd file(
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+        if (file && file.close()) return true;
+        // Not a cancel: the user hears why, and may choose again.
+        const int error = errno;
+        TraceErrno(("log file " + path + " cannot be created").c_str(), error);
+        if (!AskToChooseAnotherFile(owner, "The log file cannot be created.", path, error))
+            return false;
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos) request.initialFolder = path.substr(0, slash + 1);
+    }
 }
 
 }  // namespace dornick

@@ -14,7 +14,8 @@ inline constexpr const char* kLogFileFilter =
 std::string DefaultLogFileName();
 
 // Asks for the log file to write (starting in the folder last used for logs, which it then
-// remembers) and creates it empty. True when a file was chosen and created.
+// remembers) and creates it empty. True when a file was chosen and created. A file that cannot
+// be created is reported (which file, why) and the user may choose another.
 bool ChooseLogSaveFile(ui::Dialog& owner, std::string& path);
 
 }  // namespace dornick

@@ -56,10 +56,11 @@ void CTransferDlg::Finish() {
     if (!abortQuestion_.empty()) EnableItem(ids::kCancel, false);
 }
 
-void CTransferDlg::Fail(const std::string& text, const std::string& title, unsigned flags) {
+void CTransferDlg::Fail(const std::string& text, const std::string& title, unsigned flags,
+                        const std::string& detail) {
     Finish();
     DismissPrompts();
-    MessageBox(text, title, flags);
+    MessageBox(text, title, flags, detail);
     EndDialog(0);
 }
 

@@ -43,7 +43,8 @@ protected:
     // question that is still open will not act. Idempotent.
     void Finish();
     // Finish, close an open abort question, show the box, end the dialog with 0.
-    void Fail(const std::string& text, const std::string& title, unsigned flags);
+    void Fail(const std::string& text, const std::string& title, unsigned flags,
+              const std::string& detail = {});
     // Finish, close an open abort question, show `text` titled "Success", end with IDOK.
     void Succeed(const std::string& text);
 

@@ -1,12 +1,14 @@
 #include "platform/posix/FileIo.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/Trace.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace dornick {
@@ -45,11 +47,18 @@ bool WriteAll(int fd, const void* data, size_t size) {
 bool AppendToFile(const std::string& path, const void* data, size_t size, mode_t mode) {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, mode));
     if (!fd) return false;
-    const bool written = WriteAll(fd.get(), data, size);
-    const int error = errno;
-    const bool closed = fd.close();
-    if (!written) errno = error;
-    return written && closed;
+    struct stat st {};
+    const bool sized = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+    int error = 0;
+    if (!WriteAll(fd.get(), data, size)) {
+        error = errno;
+        // All or nothing: a file cut off inside the piece appended (a full disk) is cut back to
+        // what it held, so that it never ends in a torn record or page.
+        if (sized && ::ftruncate(fd.get(), st.st_size) != 0) TraceErrno(("cut back " + path).c_str());
+    }
+    if (!fd.close() && !error) error = errno;
+    errno = error;
+    return error == 0;
 }
 
 bool ReplaceFileAt(int folderFd, const std::string& name, const void* data, size_t size,

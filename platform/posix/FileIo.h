@@ -16,7 +16,8 @@ bool ReadAll(int fd, void* data, size_t size, size_t& got);
 bool WriteAll(int fd, const void* data, size_t size);
 
 // Appends `size` bytes to the file at `path` (created with `mode` when missing), then closes
-// it. True only when every byte was written and the close succeeded.
+// it. True only when every byte was written and the close succeeded. A write that fails part of
+// the way leaves a regular file as it was before the call, never with part of the bytes.
 bool AppendToFile(const std::string& path, const void* data, size_t size, mode_t mode = 0666);
 
 // Replaces the file `name` in the folder open as `folderFd` with `size` bytes: they are

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "api/Operations.h"
 #include "livetuner/LiveDownloadLogsDlg.h"
@@ -163,8 +166,69 @@ TEST_F(Download, FailedAppendIsReported) {
     ui.answerFile(std::string("/dev/full"));
     EXPECT_EQ(0, run());
     EXPECT_EQ(std::vector<std::string>{"Write error|Failed to save log file.|16"}, boxes());
+    EXPECT_EQ(0u, ui.prompts().back().detail.rfind("/dev/full\nThe disk is full.", 0));
     // The header could not be written: no block is read into a file without one.
     EXPECT_TRUE(readCommands().empty());
+}
+
+// A file that cannot be created is not taken for a cancel: the user hears which file and why,
+// and may choose another (Retry) or stop (Cancel, nothing opened, no file).
+TEST_F(Download, FileThatCannotBeCreatedIsReportedAndAnotherMayBeChosen) {
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string reason;
+        bool retry;
+    };
+    const std::vector<Case> cases = {
+        {"no such folder", dir.file("gone/logs.ltl"), "That folder does not exist.", true},
+        {"no permission", "/sys/logs.ltl", "You have no permission to write there.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LiveTunerWorld w;
+        std::vector<unsigned char> pages = logPages(2);
+        pages.resize(2 * 528);
+        w.tuner->loadLogPages(pages);
+        w.ui.answerFile(c.path);
+        w.ui.answerNext(c.retry ? ui::IDRETRY : ui::IDCANCEL);
+        if (c.retry) w.ui.answerFile(out);
+        CLiveDownloadLogsDlg dlg;
+        EXPECT_EQ(c.retry ? ui::IDOK : 0, dlg.DoModal());
+        const ui::PromptRecord& box = w.ui.prompts()[1];
+        EXPECT_EQ("Unable to Save ...|The log file cannot be created.|21",
+                  box.title + "|" + box.text + "|" + std::to_string(box.flags));
+        EXPECT_EQ(c.path + "\n" + c.reason + "\nChoose another file?", box.detail);
+        EXPECT_FALSE(test::TempDir::exists(c.path));
+        if (c.retry) {
+            // The second chooser opens in the folder of the path tried.
+            EXPECT_EQ(dir.file("gone/"), w.ui.prompts()[2].file.initialFolder);
+            EXPECT_EQ(2u + 2 * 528, test::TempDir::read(out).size());
+        } else {
+            EXPECT_TRUE(w.tuner->frames().empty());
+        }
+    }
+}
+
+// A disk that fills up in the middle of a block: the block is not kept in part, so the file
+// holds whole pages that read back as a log.
+TEST_F(Download, BlockThatDoesNotFitWholeLeavesNoPartOfIt) {
+    std::vector<unsigned char> pages = loadLogs(3);
+    ui.answerFile(out);
+    struct rlimit old {};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 2 + 528 + 100;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    const int result = run();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(std::vector<std::string>{"Write error|Failed to save log file.|16"}, boxes());
+    std::vector<unsigned char> expected = kHeader528;
+    expected.insert(expected.end(), pages.begin(), pages.begin() + 528);
+    EXPECT_EQ(expected, test::TempDir::read(out));
 }
 
 // A Yes that comes after the last block never sends the abort: the question closes (as No)
