@@ -35,6 +35,17 @@ bool HexRecordChecksumOk(const std::string& line) {
     return (sum & 0xFF) == 0;
 }
 
+std::string HexRecordProblem(const std::string& line) {
+    if (line.empty()) return "it is empty";
+    if (line[0] != ':') return "it does not start with a colon";
+    if (line.size() < kMinRecordLength) return "it is too short for a record";
+    if ((line.size() - 1) % 2 != 0) return "it has an odd number of digits";
+    for (size_t p = 1; p < line.size(); ++p)
+        if (HexDigit(line[p]) < 0) return "it holds a character that is not a hexadecimal digit";
+    if (!HexRecordChecksumOk(line)) return "its checksum is wrong";
+    return {};
+}
+
 bool ParseHexRecord(const std::string& line, int& count, int& address, int& type, ByteArray& data) {
     data.clear();
     if (line.empty() || line[0] != ':') return false;

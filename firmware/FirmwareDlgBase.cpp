@@ -21,11 +21,15 @@ bool CFirmwareDlgBase::LoadFirmwareImage(const std::string& backupEntry, bool ma
     path = *chosen;
     // A failed store only means the next dialog starts elsewhere.
     StoreLastFolder(path, backupEntry);
-    switch (ReadFirmwareFile(path, makeOddRecordsEven, image)) {
+    FirmwareFileProblem problem;
+    switch (ReadFirmwareFile(path, makeOddRecordsEven, image, &problem)) {
         case FirmwareFileStatus::Ok:
             return true;
         case FirmwareFileStatus::Invalid:
-            MessageBox("Invalid Firmware File.", "Unable to Load ...", MB_ICONERROR);
+            // Which line, and why: the user can look at the file, or fetch it again.
+            MessageBox(
+                "Invalid Firmware File.", "Unable to Load ...", MB_ICONERROR,
+                path + ", line " + std::to_string(problem.line) + ": " + problem.reason + ".");
             return false;
         case FirmwareFileStatus::CannotOpen:
             MessageBox("Unable to open firmware file:\n" + path, "Unable to Load ...",

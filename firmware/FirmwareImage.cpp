@@ -40,8 +40,12 @@ public:
         return valid_;
     }
 
+    // Where the file went wrong, once it did.
+    FirmwareFileProblem problem() const { return {lineNumber_, HexRecordProblem(line_)}; }
+
 private:
     void takeLine() {
+        ++lineNumber_;
         int count = 0, address = 0, type = 0;
         if (!ParseHexRecord(line_, count, address, type, data_)) {
             valid_ = false;
@@ -58,6 +62,7 @@ private:
     ByteArray& image_;
     std::string line_;
     ByteArray data_;
+    int lineNumber_ = 0;
     bool valid_ = true;
 };
 
@@ -71,9 +76,10 @@ ByteArray ApplyFirmwareKey(int address, const ByteArray& data) {
 }
 
 FirmwareFileStatus ReadFirmwareText(const std::string& text, bool makeOddRecordsEven,
-                                    ByteArray& image) {
+                                    ByteArray& image, FirmwareFileProblem* problem) {
     ImageBuilder builder(makeOddRecordsEven, image);
     if (!builder.feed(text.data(), text.size()) || !builder.finish()) {
+        if (problem) *problem = builder.problem();
         image.clear();
         return FirmwareFileStatus::Invalid;
     }
@@ -81,7 +87,7 @@ FirmwareFileStatus ReadFirmwareText(const std::string& text, bool makeOddRecords
 }
 
 FirmwareFileStatus ReadFirmwareFile(const std::string& path, bool makeOddRecordsEven,
-                                    ByteArray& image) {
+                                    ByteArray& image, FirmwareFileProblem* problem) {
     image.clear();
     // Only a plain file is read (a pipe or device chosen by mistake would block or never end).
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -107,6 +113,7 @@ FirmwareFileStatus ReadFirmwareFile(const std::string& path, bool makeOddRecords
             break;
         }
     }
+    if (status == FirmwareFileStatus::Invalid && problem) *problem = builder.problem();
     if (status != FirmwareFileStatus::Ok) image.clear();
     return status;
 }

@@ -21,11 +21,18 @@ ByteArray ApplyFirmwareKey(int address, const ByteArray& data);
 
 enum class FirmwareFileStatus { Ok, CannotOpen, CannotRead, Invalid };
 
-// Reads the firmware file at `path` into `image` (emptied first).
+// Where an invalid file went wrong: its first bad line (from 1) and why.
+struct FirmwareFileProblem {
+    int line = 0;
+    std::string reason;
+};
+
+// Reads the firmware file at `path` into `image` (emptied first). For an invalid file,
+// `problem` (when given) says where and why.
 FirmwareFileStatus ReadFirmwareFile(const std::string& path, bool makeOddRecordsEven,
-                                    ByteArray& image);
+                                    ByteArray& image, FirmwareFileProblem* problem = nullptr);
 // The same for the file's text: lines end at "\n", a "\r" before it is dropped.
 FirmwareFileStatus ReadFirmwareText(const std::string& text, bool makeOddRecordsEven,
-                                    ByteArray& image);
+                                    ByteArray& image, FirmwareFileProblem* problem = nullptr);
 
 }  // namespace dornick

@@ -6,8 +6,8 @@
 #include "livetuner/LogSaveFile.h"
 #include "platform/Trace.h"
 #include "platform/posix/FileIo.h"
-#include "transfer/FileProblems.h"
 #include "resources/ControlIds.h"
+#include "transfer/FileProblems.h"
 
 namespace dornick {
 

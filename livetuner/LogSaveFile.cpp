@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <cerrno>
-
 #include <cstdio>
 
 #include "device/BackupStore.h"

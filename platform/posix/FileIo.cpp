@@ -54,7 +54,8 @@ bool AppendToFile(const std::string& path, const void* data, size_t size, mode_t
         error = errno;
         // All or nothing: a file cut off inside the piece appended (a full disk) is cut back to
         // what it held, so that it never ends in a torn record or page.
-        if (sized && ::ftruncate(fd.get(), st.st_size) != 0) TraceErrno(("cut back " + path).c_str());
+        if (sized && ::ftruncate(fd.get(), st.st_size) != 0)
+            TraceErrno(("cut back " + path).c_str());
     }
     if (!fd.close() && !error) error = errno;
     errno = error;
@@ -69,12 +70,10 @@ bool ReplaceFileAt(int folderFd, const std::string& name, const void* data, size
     UniqueFd file;
     for (int attempt = 0; attempt < 16 && !file; ++attempt) {
         char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp", static_cast<int>(::getpid()),
-                      serial++);
+        std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp", static_cast<int>(::getpid()), serial++);
         temp = "." + name + suffix;
         file.reset(::openat(folderFd, temp.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                            mode));
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
         if (!file && errno != EEXIST) return false;
     }
     if (!file) return false;

@@ -56,13 +56,31 @@ TEST(FirmwareImage, RecordsAppendInFileOrder) {
     }
 }
 
-TEST(FirmwareImage, AnInvalidLineRejectsTheFile) {
+// The whole file is refused, and the user is told which line and why.
+TEST(FirmwareImage, AnInvalidLineRejectsTheFileAndSaysWhereAndWhy) {
     const std::string good = HexRecordLine(0, 0, {1, 2}) + "\r\n";
-    for (const std::string& text :
-         {good + ":0400000001020304F3\r\n" + good, good + "\r\n" + good, good + "junk\r\n"}) {
+    struct Case {
+        std::string text;
+        int line;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {good + ":0400000001020304F3\r\n" + good, 2, "its checksum is wrong"},
+        {good + "\r\n" + good, 2, "it is empty"},
+        {good + good + "junk\r\n", 3, "it does not start with a colon"},
+        {":0400\r\n", 1, "it is too short for a record"},
+        {":0400000001020304F\r\n", 1, "it has an odd number of digits"},
+        {":04000000010203G4F2\r\n", 1, "it holds a character that is not a hexadecimal digit"},
+        {good + ":00000001F", 2, "it is too short for a record"},  // no line end at the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
         ByteArray image;
-        EXPECT_EQ(FirmwareFileStatus::Invalid, ReadFirmwareText(text, true, image));
+        FirmwareFileProblem problem;
+        EXPECT_EQ(FirmwareFileStatus::Invalid, ReadFirmwareText(c.text, true, image, &problem));
         EXPECT_TRUE(image.empty());
+        EXPECT_EQ(c.line, problem.line);
+        EXPECT_EQ(c.reason, problem.reason);
     }
 }
 

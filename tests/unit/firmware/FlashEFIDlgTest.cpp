@@ -115,7 +115,8 @@ TEST_F(FlashThroughPod, FullImageWithOddRecordsLandsExactly) {
     EXPECT_EQ(65536, closed(ids::kProgress).rangeMax);  // the bar moves over the whole image
     EXPECT_EQ(65536, closed(ids::kProgress).pos);
     // A flash of minutes says on its bar how far it is and how long it has left.
-    const std::vector<std::string>& bar = ui.textHistory(ids::kTemplateFlashFirmware, ids::kProgress);
+    const std::vector<std::string>& bar =
+        ui.textHistory(ids::kTemplateFlashFirmware, ids::kProgress);
     EXPECT_TRUE(std::any_of(bar.begin(), bar.end(), [](const std::string& t) {
         return t.find("% - about ") != std::string::npos && t.find(" left") != std::string::npos;
     }));
@@ -186,6 +187,10 @@ TEST_F(FlashThroughPod, FailuresBeforeTheEcuIsTouched) {
         const std::vector<std::string> all = boxes();
         const std::vector<std::string> shown(all.begin() + static_cast<long>(before), all.end());
         EXPECT_EQ(c.boxes, shown);
+        if (std::string(c.name) == "invalid line") {
+            EXPECT_EQ(home.file("bad.dud") + ", line 2: its checksum is wrong.",
+                      ui.prompts().back().detail);
+        }
         EXPECT_TRUE(pod->reports().empty());
         EXPECT_EQ(0, ecu->erases());
         EXPECT_FALSE(closed(ids::kCancel).enabled);

@@ -75,8 +75,7 @@ TEST_F(Download, CopiesEveryBlockBehindTheBlockSize) {
     EXPECT_EQ(expected, test::TempDir::read(out));
     EXPECT_EQ(std::vector<std::string>{"Success|Live Tuner log files successfully read.|64"},
               boxes());
-    EXPECT_EQ((std::vector<std::string>{"Progress: 33.3%", "Progress: 66.7%",
-                                        "Progress: 100.0%"}),
+    EXPECT_EQ((std::vector<std::string>{"Progress: 33.3%", "Progress: 66.7%", "Progress: 100.0%"}),
               ui.textHistory(ids::kTemplateDownloadLogs, ids::kStatusLine2));
     const std::string a = std::to_string(first), b = std::to_string(first + 1),
                       c = std::to_string(first + 2);
@@ -153,8 +152,10 @@ TEST_F(Download, FailuresLeaveWhatTheTableSays) {
         } else {
             std::vector<unsigned char> bytes = test::TempDir::read(out);
             ASSERT_EQ(static_cast<size_t>(c.fileSize), bytes.size());
-            std::vector<unsigned char> expected = c.fileSize ? kHeader528 : std::vector<unsigned char>{};
-            if (c.fileSize > 2) expected.insert(expected.end(), pages.begin(), pages.begin() + c.fileSize - 2);
+            std::vector<unsigned char> expected =
+                c.fileSize ? kHeader528 : std::vector<unsigned char>{};
+            if (c.fileSize > 2)
+                expected.insert(expected.end(), pages.begin(), pages.begin() + c.fileSize - 2);
             EXPECT_EQ(expected, bytes);
         }
         EXPECT_FALSE(w.ui.stalled());
@@ -271,7 +272,7 @@ TEST_F(Download, AbortAnsweredWhileBlocksAreRead) {
     std::vector<unsigned char> bytes = test::TempDir::read(out);
     const size_t saved = (bytes.size() - 2) / 528;
     EXPECT_EQ(2 + saved * 528, bytes.size());
-    EXPECT_GT(saved, 2u);   // blocks went on being read while the question was open
+    EXPECT_GT(saved, 2u);  // blocks went on being read while the question was open
     EXPECT_LT(saved, 60u);
     EXPECT_TRUE(std::equal(bytes.begin() + 2, bytes.end(), pages.begin()));
     EXPECT_EQ("It holds " + std::to_string(saved) + " whole log blocks (" +
@@ -307,8 +308,7 @@ TEST_F(Download, TraceSaysWhichExchangeFailed) {
     ResetTrace();
     const std::vector<unsigned char> bytes = test::TempDir::read(trace);
     const std::string text(bytes.begin(), bytes.end());
-    EXPECT_NE(std::string::npos,
-              text.find("exchange 0x22/0x00 @" + std::to_string(first + 2) +
-                        ": no reply echoed the request"))
+    EXPECT_NE(std::string::npos, text.find("exchange 0x22/0x00 @" + std::to_string(first + 2) +
+                                           ": no reply echoed the request"))
         << text;
 }

@@ -33,10 +33,10 @@ TEST(ProgressText, DurationsReadAsPeopleSayThem) {
         int64_t ms;
         const char* text;
     };
-    for (const Case& c : {Case{0, "0 s"}, Case{1, "1 s"}, Case{44'100, "45 s"},
-                          Case{60'000, "1 min"}, Case{127'000, "2 min 10 s"},
-                          Case{599'000, "10 min"}, Case{14 * 60'000 + 1, "15 min"},
-                          Case{65 * 60'000, "1 h 5 min"}}) {
+    for (const Case& c :
+         {Case{0, "0 s"}, Case{1, "1 s"}, Case{44'100, "45 s"}, Case{60'000, "1 min"},
+          Case{127'000, "2 min 10 s"}, Case{599'000, "10 min"}, Case{14 * 60'000 + 1, "15 min"},
+          Case{65 * 60'000, "1 h 5 min"}}) {
         EXPECT_EQ(c.text, DurationText(c.ms)) << c.ms;
     }
 }

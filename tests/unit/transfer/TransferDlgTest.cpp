@@ -124,10 +124,16 @@ TEST(Transfer, ExceptionInAnyHandlerEndsTheDialogWithTheInternalErrorBox) {
         int ticks;
     };
     const std::vector<Case> cases = {
-        {"step", 4, false,
-         {"Error|The operation stopped on an internal error: step went wrong|16"}, 4},
-        {"abort", -1, true,
-         {kQuestion, "Error|The operation stopped on an internal error: abort went wrong|16"}, 5},
+        {"step",
+         4,
+         false,
+         {"Error|The operation stopped on an internal error: step went wrong|16"},
+         4},
+        {"abort",
+         -1,
+         true,
+         {kQuestion, "Error|The operation stopped on an internal error: abort went wrong|16"},
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
