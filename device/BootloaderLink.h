@@ -4,11 +4,11 @@
 // while the Live Tuner restarts and the presence probe closes it before it looks.
 //
 // Reports are written with a bound on the caller's wait. What a failed write means, on the
-// Linux backend: the caller is never held past its time-out; a report whose time-out ran out
-// before it was handed to the kernel never reaches the device (a report behind one stuck in
-// the kernel included); a report the kernel had already taken cannot be withdrawn and may
-// still reach the device while that kernel call lasts (the USB stack ends it after a few
-// seconds).
+// Linux backend: the caller waits no longer than its time-out (and the scheduler's reaction
+// time); a report whose time-out ran out before it was handed to the kernel never reaches the
+// device (a report behind one stuck in the kernel included); a report the kernel had already
+// taken cannot be withdrawn and may still reach the device while that kernel call lasts (the
+// USB stack ends it after a few seconds).
 #include <cstdint>
 #include <memory>
 
@@ -43,7 +43,7 @@ std::unique_ptr<HidDevice> FindBootloader();
 Opened OpenBootloader(BootloaderLink& link);
 // Writes [0, packet...] (131 bytes) to the open bootloader. kReportSent when the device took
 // the report within `timeoutMs`; kReportNotSent on failure, on time-out, or when the link is
-// closed. Never waits past `timeoutMs` (see above for what a failure leaves behind).
+// closed. Waits no longer than `timeoutMs` (see above for what a failure leaves behind).
 ReportResult WriteBootloaderReport(BootloaderLink& link, const BootloaderPacket& packet,
                                    int timeoutMs);
 

@@ -57,6 +57,7 @@ bool CLiveUpdateFirmwareDlg::Load() {
     } else {
         // Nothing installed: the box names every place looked at.
         shown = Lines(InstalledFirmwareCandidates());
+        if (shown.empty()) shown = "XDG_DATA_DIRS names no folder to look in.";
     }
     const FirmwareFileStatus status =
         path_.empty() ? FirmwareFileStatus::CannotOpen : ReadFirmwareFile(path_, false, image_);

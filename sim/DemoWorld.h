@@ -2,8 +2,9 @@
 // The simulated devices of the demo mode: one Live Tuner with its bootloader, and the pod with
 // its ECU, on a process-wide bus, so that what one operation writes the next one finds.
 //
-// DORNICK_SIMULATOR_LIVE_TUNER_FIRMWARE (a version such as 0x0100) starts the Live Tuner with
-// that firmware instead of the current one, so that the automatic update can be seen.
+// DORNICK_SIMULATOR_LIVE_TUNER_FIRMWARE (a hexadecimal version such as 0x0100) starts the Live
+// Tuner with that firmware instead of the current one, so that the automatic update can be
+// seen; a value that is no such version is ignored.
 #include <memory>
 
 #include "sim/LiveTunerSim.h"

@@ -52,6 +52,11 @@ std::vector<int> Offsets(size_t packets) {
 
 TEST_F(LiveTunerUpdate, SendsTheImageThroughTheBootloaderAndBack) {
     const ByteArray image = sim::MakeLiveTunerFirmware(10000, 0x0102, 5);
+    // Neither key ends the update halfway.
+    ui.at(3000, [&] {
+        EXPECT_TRUE(ui.pressEscape(ids::kTemplateUpdateLiveTuner));
+        EXPECT_TRUE(ui.pressEnter(ids::kTemplateUpdateLiveTuner));
+    });
     update(dud(image));
 
     EXPECT_EQ(std::vector<std::string>{kSuccess}, boxes());
