@@ -14,3 +14,10 @@ DORNICK_EXPORT int WriteMapToPod(CByteArray& map, CString name) {
 }
 
 DORNICK_EXPORT int WriteFlash(void) { return dornick::api::WriteFlash(); }
+
+DORNICK_EXPORT int LiveUpdateFirmware(void) { return dornick::api::LiveUpdateFirmware(); }
+
+DORNICK_EXPORT int CheckUSBConnected(int* podConnected, int* liveTunerConnected,
+                                     int* bootloaderConnected) {
+    return dornick::api::CheckUSBConnected(podConnected, liveTunerConnected, bootloaderConnected);
+}

@@ -1,7 +1,9 @@
 #include "api/Operations.h"
 
+#include "api/DevicePresence.h"
 #include "api/ExportFrame.h"
 #include "firmware/FlashEFIDlg.h"
+#include "firmware/LiveUpdateFirmwareDlg.h"
 #include "livetuner/LiveDownloadLogsDlg.h"
 #include "map/ProgramMapDlg.h"
 #include "map/ProgramMapLiveTunerDlg.h"
@@ -36,6 +38,18 @@ int WriteFlash() {
         CFlashEFIDlg dlg;
         dlg.DoModal();
     });
+}
+
+int LiveUpdateFirmware() {
+    return RunInFrame(1, [] {
+        CLiveUpdateFirmwareDlg dlg(nullptr, true);
+        dlg.DoModal();
+    });
+}
+
+int CheckUSBConnected(int* podConnected, int* liveTunerConnected, int* bootloaderConnected) {
+    return RunInFrame(0,
+                      [&] { ProbeDevices(podConnected, liveTunerConnected, bootloaderConnected); });
 }
 
 }  // namespace dornick::api

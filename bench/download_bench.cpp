@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "QtQuickAnswers.h"
 #include "api/Operations.h"
 #include "device/LiveTunerBlocks.h"
-#include "platform/ui/UiBackend.h"
 #include "sim/DemoLogs.h"
 #include "sim/LiveTunerSim.h"
 
@@ -26,35 +26,7 @@ namespace {
 constexpr int kRequestMs = 1;
 constexpr int kPacketGapMs = 1;
 
-// Qt windows and timers; the prompts answered at once, as a user in a hurry would.
-class QtWindowsQuickAnswers final : public ui::UiBackend {
-public:
-    explicit QtWindowsQuickAnswers(std::string file) : file_(std::move(file)) {}
-    std::unique_ptr<ui::DialogWindow> createWindow(ui::Dialog& owner, const DialogTemplate& tpl,
-                                                   ui::DialogWindow* parent) override {
-        return qt_.createWindow(owner, tpl, parent);
-    }
-    std::string lastBox;
-
-protected:
-    int showMessageBox(ui::DialogWindow*, const std::string& text, const std::string&, unsigned,
-                       const std::string&) override {
-        lastBox = text;
-        return ui::IDOK;
-    }
-
-public:
-    std::optional<std::string> fileDialog(ui::DialogWindow*,
-                                          const ui::FileDialogRequest&) override {
-        return file_;
-    }
-    void beginCall() override { qt_.beginCall(); }
-    void endCall() override { qt_.endCall(); }
-
-private:
-    ui::UiBackend& qt_ = *ui::qtUiBackend();
-    std::string file_;
-};
+using bench::QtWindowsQuickAnswers;
 
 struct World {
     sim::SimulatorBus bus;

@@ -6,8 +6,7 @@ namespace dornick {
 
 using namespace ui;
 
-bool CFirmwareDlgBase::LoadFirmwareImage(const std::string& backupEntry, bool makeOddRecordsEven,
-                                         ByteArray& image, std::string& path) {
+bool CFirmwareDlgBase::ChooseFirmwareFile(const std::string& backupEntry, std::string& path) {
     FileDialogRequest request;
     request.filter = kFirmwareFileFilter;
     request.initialName = kFirmwareFileName;
@@ -21,6 +20,12 @@ bool CFirmwareDlgBase::LoadFirmwareImage(const std::string& backupEntry, bool ma
     path = *chosen;
     // A failed store only means the next dialog starts elsewhere.
     StoreLastFolder(path, backupEntry);
+    return true;
+}
+
+bool CFirmwareDlgBase::LoadFirmwareImage(const std::string& backupEntry, bool makeOddRecordsEven,
+                                         ByteArray& image, std::string& path) {
+    if (!ChooseFirmwareFile(backupEntry, path)) return false;
     FirmwareFileProblem problem;
     switch (ReadFirmwareFile(path, makeOddRecordsEven, image, &problem)) {
         case FirmwareFileStatus::Ok:

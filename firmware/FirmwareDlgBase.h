@@ -16,6 +16,10 @@ public:
     using CTransferDlg::CTransferDlg;
 
 protected:
+    // Lets the user choose a firmware file, starting in the folder remembered under
+    // `backupEntry`, and remembers the chosen file's folder there. False when the user
+    // cancelled (the dialog is ended).
+    bool ChooseFirmwareFile(const std::string& backupEntry, std::string& path);
     // Lets the user choose a firmware file and loads it into `image`; `path` receives the
     // chosen path. False when the user cancelled (the dialog is ended) or the file could not
     // be loaded (the user was told why).

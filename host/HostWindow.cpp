@@ -15,7 +15,8 @@ namespace dornick::host {
 namespace {
 
 constexpr qint64 kMaxMapBytes = 2048;
-constexpr int kProbePeriodMs = 2000;
+// One plug-in brings several events (the USB device, its interfaces, the node).
+constexpr int kSettleMs = 300;
 
 QLabel* lamp() {
     auto* l = new QLabel;
@@ -70,6 +71,12 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
     addLight(liveTuner_, QStringLiteral("Live Tuner"), 1);
     addLight(bootloader_, QStringLiteral("Live Tuner bootloader"), 2);
     grid->setColumnStretch(2, 1);
+    auto* check = new QPushButton(QStringLiteral("Check devices"));
+    check->setObjectName(QStringLiteral("checkDevices"));
+    check->setEnabled(library_.checkUSBConnected != nullptr);
+    if (library_.checkUSBConnected) buttons_.push_back(check);
+    connect(check, &QPushButton::clicked, this, [this] { refreshDevices(); });
+    grid->addWidget(check, 3, 0, 1, 3, Qt::AlignLeft);
     layout->addWidget(devices);
 
     // The map and its name, for the two map writes.
@@ -132,10 +139,21 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
     layout->addWidget(status_);
     layout->addStretch(1);
 
+    settle_.setSingleShot(true);
+    settle_.setInterval(kSettleMs);
+    connect(&settle_, &QTimer::timeout, this, [this] { refreshDevices(); });
+    monitor_.changed = [this] { devicesChanged(); };
+
     refreshDevices();
-    probeTimer_.setInterval(kProbePeriodMs);
-    connect(&probeTimer_, &QTimer::timeout, this, [this] { refreshDevices(); });
-    if (library_.checkUSBConnected) probeTimer_.start();
+}
+
+void HostWindow::devicesChanged() {
+    if (!library_.checkUSBConnected) return;
+    settle_.start();
+}
+
+void HostWindow::refreshIfPending() {
+    if (refreshPending_) devicesChanged();
 }
 
 QPushButton* HostWindow::operationButton(const QString& text, const char* exportName, bool present,
@@ -166,6 +184,8 @@ void HostWindow::runOperation(const char* exportName, const std::function<int()>
     status_->setText(
         QStringLiteral("%1 returned %2.").arg(QString::fromLatin1(exportName)).arg(result));
     setBusy(false);
+    // The devices may have changed with the operation: this also covers any refresh that
+    // waited for it.
     refreshDevices();
 }
 
@@ -237,15 +257,23 @@ void HostWindow::refreshDevices() {
         setLight(bootloader_, -1);
         return;
     }
-    if (busy_) return;
-    // The probe may run the Live Tuner's firmware update, a dialog of its own.
-    busy_ = true;
+    // Exports must not overlap; the question is asked again once the running one ended.
+    if (busy_) {
+        refreshPending_ = true;
+        return;
+    }
+    refreshPending_ = false;
+    settle_.stop();
+    // The probe may run the Live Tuner's firmware update, a dialog of its own, during which
+    // devices leave and arrive: what udev reports meanwhile is asked about afterwards.
+    setBusy(true);
     int pod = 0, tuner = 0, boot = 0;
     library_.checkUSBConnected(&pod, &tuner, &boot);
-    busy_ = false;
+    setBusy(false);
     setLight(pod_, pod != 0);
     setLight(liveTuner_, tuner != 0);
     setLight(bootloader_, boot != 0);
+    refreshIfPending();
 }
 
 }  // namespace dornick::host

@@ -1,6 +1,9 @@
 #pragma once
 // The stand-in for the tuning application: a button per operation the library offers, the
-// three device lights, and a map file with its name for the two map writes.
+// three device lights, and a map file with its name for the two map writes. The lights come
+// from the library's presence probe, asked at start, after every operation, on "Check
+// devices", and when udev reports a device arriving or leaving; never on a timer, since the
+// probe opens the devices.
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "DeviceMonitor.h"
 #include "DornickLibrary.h"
 
 namespace dornick::host {
@@ -18,6 +22,7 @@ public:
     HostWindow(DornickLibrary& library, const QString& loadError, bool simulated);
 
     // Asks the library which devices are attached (when it can tell) and shows the answer.
+    // While an operation or the probe itself runs, the question waits until it ended.
     void refreshDevices();
 
 private:
@@ -32,15 +37,21 @@ private:
     void chooseMapFile();
     void setLight(Light& light, int connected);
     void setBusy(bool busy);
+    // A device arrived or left: ask again once the events of one plug-in have settled.
+    void devicesChanged();
+    // Runs a refresh that had to wait, if any.
+    void refreshIfPending();
 
     DornickLibrary& library_;
     bool busy_ = false;
+    bool refreshPending_ = false;
     QLineEdit* mapPath_ = nullptr;
     QLineEdit* mapName_ = nullptr;
     QLabel* status_ = nullptr;
     Light pod_{}, liveTuner_{}, bootloader_{};
     std::vector<QPushButton*> buttons_;
-    QTimer probeTimer_;
+    DeviceMonitor monitor_;
+    QTimer settle_;
 };
 
 }  // namespace dornick::host

@@ -1,8 +1,23 @@
 #include "sim/DemoWorld.h"
 
+#include <cstdlib>
+
 #include "sim/DemoLogs.h"
 
 namespace dornick::sim {
+
+namespace {
+// The firmware version asked for in the environment, when it names one.
+bool FirmwareFromEnvironment(uint16_t& version) {
+    const char* text = std::getenv(kDemoFirmwareVariable);
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 16);
+    if (*end != '\0' || value > 0xFFFF) return false;
+    version = static_cast<uint16_t>(value);
+    return true;
+}
+}  // namespace
 
 DemoWorld& DemoWorld::instance() {
     static DemoWorld world;
@@ -10,7 +25,11 @@ DemoWorld& DemoWorld::instance() {
 }
 
 DemoWorld::DemoWorld() : liveTuner_(std::make_shared<LiveTunerSim>()) {
-    bus_.attachSerial(liveTuner_, kLiveTunerHardwareId, "/dev/ttyACM0");
+    uint16_t version = 0;
+    if (FirmwareFromEnvironment(version)) liveTuner_->status().firmwareVersion = version;
+    // The Live Tuner, and its bootloader once it restarts into it.
+    usb_ = std::make_shared<LiveTunerUsb>(liveTuner_);
+    usb_->attachTo(bus_, "/dev/ttyACM0", "/dev/hidraw1");
     // The pod with its ECU: a 64-byte vendor HID (65 with the report id), 1 ms each way.
     pod_ = std::make_shared<PodSim>();
     bus_.attachHid(pod_, "/dev/hidraw0");

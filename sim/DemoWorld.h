@@ -1,14 +1,20 @@
 #pragma once
-// The simulated devices of the demo mode: one Live Tuner (and, as they exist, the pod with its
-// ECU and the bootloader) on a process-wide bus, so that what one operation writes the next
-// one finds.
+// The simulated devices of the demo mode: one Live Tuner with its bootloader, and the pod with
+// its ECU, on a process-wide bus, so that what one operation writes the next one finds.
+//
+// DORNICK_SIMULATOR_LIVE_TUNER_FIRMWARE (a hexadecimal version such as 0x0100) starts the Live
+// Tuner with that firmware instead of the current one, so that the automatic update can be
+// seen; a value that is no such version is ignored.
 #include <memory>
 
 #include "sim/LiveTunerSim.h"
+#include "sim/LiveTunerUsb.h"
 #include "sim/PodSim.h"
 #include "sim/SimulatorBus.h"
 
 namespace dornick::sim {
+
+inline constexpr const char* kDemoFirmwareVariable = "DORNICK_SIMULATOR_LIVE_TUNER_FIRMWARE";
 
 class DemoWorld {
 public:
@@ -16,6 +22,7 @@ public:
 
     SimulatorBus& bus() { return bus_; }
     LiveTunerSim& liveTuner() { return *liveTuner_; }
+    LiveTunerUsb& liveTunerUsb() { return *usb_; }
     PodSim& pod() { return *pod_; }
 
 private:
@@ -23,6 +30,7 @@ private:
 
     SimulatorBus bus_;
     std::shared_ptr<LiveTunerSim> liveTuner_;
+    std::shared_ptr<LiveTunerUsb> usb_;
     std::shared_ptr<PodSim> pod_;
 };
 

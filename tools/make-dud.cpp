@@ -1,8 +1,10 @@
-// Makes firmware files for the simulated ECU: a given binary image, or a believable generated
-// one, written as scrambled Intel HEX records with CR LF line ends and an end record.
+// Makes firmware files for the simulated devices: a given binary image, or a believable
+// generated one (an ECU program, or with --live-tuner a firmware for the simulated Live Tuner
+// that carries its version), written as scrambled Intel HEX records with CR LF line ends and an
+// end record.
 //
-//   make-dud [--in IMAGE.bin | --size BYTES --seed N] [--record 16|32] [--odd]
-//            [--image-out IMAGE.bin] OUT.dud
+//   make-dud [--in IMAGE.bin | --size BYTES --seed N | --live-tuner VERSION] [--record 16|32]
+//            [--odd] [--image-out IMAGE.bin] OUT.dud
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,16 +13,20 @@
 #include <string>
 
 #include "firmware/FirmwareWriter.h"
+#include "sim/LiveTunerFirmware.h"
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: make-dud [--in IMAGE.bin | --size BYTES --seed N] [--record 16|32]\n"
-                 "                [--odd] [--image-out IMAGE.bin] OUT.dud\n"
+                 "usage: make-dud [--in IMAGE.bin | --size BYTES --seed N] [--live-tuner VERSION]\n"
+                 "                [--record 16|32] [--odd] [--image-out IMAGE.bin] OUT.dud\n"
                  "  --in         image to write (default: a generated ECU program)\n"
-                 "  --size       size of the generated image in bytes (default 49152)\n"
+                 "  --size       size of the generated image in bytes (default 49152; 24000\n"
+                 "               with --live-tuner)\n"
                  "  --seed       seed of the generated image (default 1)\n"
+                 "  --live-tuner generate firmware for the simulated Live Tuner carrying this\n"
+                 "               version (hexadecimal, e.g. 0x0101); never for a real one\n"
                  "  --record     data bytes per record (default 16)\n"
                  "  --odd        leave fill bytes out, giving odd-length records\n"
                  "  --image-out  also write the image as the ECU will hold it\n");
@@ -43,7 +49,8 @@ bool Number(const char* text, unsigned long& value) {
 
 int main(int argc, char** argv) {
     std::string in, out, imageOut;
-    unsigned long size = 48 * 1024, seed = 1, record = 16;
+    unsigned long size = 0, seed = 1, record = 16, liveTuner = 0;
+    bool forLiveTuner = false;
     dornick::FirmwareFileOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -56,6 +63,9 @@ int main(int argc, char** argv) {
             if (!Number(argv[++i], size)) return Usage();
         } else if (arg == "--seed" && hasValue) {
             if (!Number(argv[++i], seed)) return Usage();
+        } else if (arg == "--live-tuner" && hasValue) {
+            if (!Number(argv[++i], liveTuner) || liveTuner > 0xFFFF) return Usage();
+            forLiveTuner = true;
         } else if (arg == "--record" && hasValue) {
             if (!Number(argv[++i], record)) return Usage();
         } else if (arg == "--odd")
@@ -76,8 +86,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } else if (forLiveTuner) {
+        image = dornick::sim::MakeLiveTunerFirmware(
+            size ? size : 24000, static_cast<uint16_t>(liveTuner), static_cast<uint32_t>(seed));
     } else {
-        image = dornick::BelievableFirmwareImage(size, static_cast<uint32_t>(seed));
+        image =
+            dornick::BelievableFirmwareImage(size ? size : 48 * 1024, static_cast<uint32_t>(seed));
     }
     const std::string text = dornick::WriteFirmwareText(image, options);
     if (!WriteFile(out, text.data(), text.size())) {

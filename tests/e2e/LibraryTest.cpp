@@ -19,7 +19,9 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -29,6 +31,7 @@
 
 #include "dornick/Dornick.h"
 #include "sim/DemoLogs.h"
+#include "sim/LiveTunerFirmware.h"
 
 extern char** environ;
 
@@ -414,4 +417,80 @@ TEST(LibraryChild, NoDisplay) {
     CByteArray map = sampleMap();
     EXPECT_EQ(1, write(map, "headless.map"));
     EXPECT_EQ(nullptr, QCoreApplication::instance());
+}
+
+namespace {
+// A firmware file for the simulated Live Tuner carrying `version`, scrambled as firmware files
+// are (byte i of a record at address A XORed with "RQF7"[(A + i) mod 4]).
+std::string writeLiveTunerFirmware(const std::string& path, uint16_t version) {
+    const std::vector<unsigned char> image = dornick::sim::MakeLiveTunerFirmware(9000, version, 4);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return {};
+    static const char kKey[] = "RQF7";
+    for (size_t at = 0; at < image.size(); at += 16) {
+        const size_t n = std::min<size_t>(16, image.size() - at);
+        unsigned sum = static_cast<unsigned>(n + (at >> 8) + (at & 0xFF));
+        std::fprintf(f, ":%02zX%04zX00", n, at);
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned b = image[at + i] ^ static_cast<unsigned char>(kKey[(at + i) % 4]);
+            sum += b;
+            std::fprintf(f, "%02X", b);
+        }
+        std::fprintf(f, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    }
+    std::fprintf(f, ":00000001FF\r\n");
+    std::fclose(f);
+    return path;
+}
+}  // namespace
+
+// The Live Tuner's firmware replaced through its bootloader, once with a file the user chose
+// (an older firmware), then by the presence probe's automatic update with the installed file.
+TEST(Library, UpdatesTheSimulatedLiveTunerByHandAndAutomatically) {
+    if (inChild()) GTEST_SKIP();
+    setenv("DORNICK_SIMULATOR", "1", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    char dirTemplate[] = "/tmp/dornick-e2e-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dirTemplate));
+    const std::string dir = dirTemplate;
+    setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    ASSERT_EQ(0, std::system(("mkdir -p '" + dir + "/share/Quorvane'").c_str()));
+    setenv("XDG_DATA_DIRS", (dir + "/share").c_str(), 1);
+    writeLiveTunerFirmware(dir + "/share/Quorvane/LiveTuner.dud", 0x0101);
+    int argc = 1;
+    char arg0[] = "host";
+    char* argv[] = {arg0, nullptr};
+    QApplication app(argc, argv);
+    ASSERT_NE(nullptr, library()) << dlerror();
+    auto update =
+        reinterpret_cast<decltype(&::LiveUpdateFirmware)>(dlsym(library(), "LiveUpdateFirmware"));
+    auto probe =
+        reinterpret_cast<decltype(&::CheckUSBConnected)>(dlsym(library(), "CheckUSBConnected"));
+    ASSERT_NE(nullptr, update);
+    ASSERT_NE(nullptr, probe);
+    const std::string success = "Live Tuner firmware successfully upgraded.";
+    {
+        BoxAnswerer answerer(&app);
+        answerer.chooseFile = writeLiveTunerFirmware(dir + "/older.dud", 0x0100);
+        EXPECT_EQ(1, update());
+        EXPECT_FALSE(answerer.gaveUp);
+        EXPECT_EQ(std::vector<std::string>{success}, answerer.texts);
+        EXPECT_EQ(std::set<std::string>{"Updating Live Tuner Firmware (simulated devices)"},
+                  answerer.titles);
+    }
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        BoxAnswerer answerer(&app);
+        int pod = -1, liveTuner = -1, bootloader = -1;
+        EXPECT_EQ(0, probe(&pod, &liveTuner, &bootloader));
+        EXPECT_FALSE(answerer.gaveUp);
+        // The Live Tuner on 1.0 gets the installed 1.1 once; then there is nothing to do.
+        EXPECT_EQ(call == 0 ? std::vector<std::string>{success} : std::vector<std::string>{},
+                  answerer.texts);
+        EXPECT_EQ(1, pod);
+        EXPECT_EQ(1, liveTuner);
+        EXPECT_EQ(0, bootloader);
+    }
+    std::string cleanup = "rm -rf '" + dir + "'";
+    EXPECT_EQ(0, std::system(cleanup.c_str()));
 }
