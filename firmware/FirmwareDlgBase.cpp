@@ -32,9 +32,8 @@ bool CFirmwareDlgBase::LoadFirmwareImage(const std::string& backupEntry, bool ma
             return true;
         case FirmwareFileStatus::Invalid:
             // Which line, and why: the user can look at the file, or fetch it again.
-            MessageBox(
-                "Invalid Firmware File.", "Unable to Load ...", MB_ICONERROR,
-                path + ", line " + std::to_string(problem.line) + ": " + problem.reason + ".");
+            MessageBox("Invalid Firmware File.", "Unable to Load ...", MB_ICONERROR,
+                       FirmwareProblemText(path, problem));
             return false;
         case FirmwareFileStatus::CannotOpen:
             MessageBox("Unable to open firmware file:\n" + path, "Unable to Load ...",

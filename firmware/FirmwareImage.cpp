@@ -75,6 +75,10 @@ ByteArray ApplyFirmwareKey(int address, const ByteArray& data) {
     return out;
 }
 
+std::string FirmwareProblemText(const std::string& path, const FirmwareFileProblem& problem) {
+    return path + ", line " + std::to_string(problem.line) + ": " + problem.reason + ".";
+}
+
 FirmwareFileStatus ReadFirmwareText(const std::string& text, bool makeOddRecordsEven,
                                     ByteArray& image, FirmwareFileProblem* problem) {
     ImageBuilder builder(makeOddRecordsEven, image);

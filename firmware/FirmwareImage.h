@@ -27,6 +27,9 @@ struct FirmwareFileProblem {
     std::string reason;
 };
 
+// "/path/ecu.dud, line 12: its checksum is wrong." for the detail line of a box.
+std::string FirmwareProblemText(const std::string& path, const FirmwareFileProblem& problem);
+
 // Reads the firmware file at `path` into `image` (emptied first). For an invalid file,
 // `problem` (when given) says where and why.
 FirmwareFileStatus ReadFirmwareFile(const std::string& path, bool makeOddRecordsEven,

@@ -68,7 +68,7 @@ bool CLiveUpdateFirmwareDlg::Load() {
             break;
         case FirmwareFileStatus::Invalid:
             Fail("Invalid Firmware File.", kLoadTitle, MB_ICONERROR,
-                 path_ + ", line " + std::to_string(problem.line) + ": " + problem.reason + ".");
+                 FirmwareProblemText(path_, problem));
             return false;
         case FirmwareFileStatus::CannotOpen:
         case FirmwareFileStatus::CannotRead:
