@@ -128,7 +128,12 @@ TEST(QtDialogWindow, PicturesOfTheDialogs) {
                                         c.kind != ControlKind::ProgressBar &&
                                         c.kind != ControlKind::HScrollBar && !c.text.empty();
             if (labelled) {
-                EXPECT_GT(markShare(shot, r.intersected(inside), background), 0.002);
+                // The picture is in device pixels (twice the widgets' at 200 % scaling).
+                const qreal dpr = shot.devicePixelRatio();
+                const QRect seen = r.intersected(inside);
+                const QRect pixels(QPoint(int(seen.x() * dpr), int(seen.y() * dpr)),
+                                   QSize(int(seen.width() * dpr), int(seen.height() * dpr)));
+                EXPECT_GT(markShare(shot, pixels, background), 0.002);
             }
         }
     }
