@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QTime>
 #include <QVBoxLayout>
 
 namespace dornick::host {
@@ -95,14 +96,23 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
     mapName_->setObjectName(QStringLiteral("mapName"));
     mapName_->setPlaceholderText(QStringLiteral("the name stored with the map"));
     form->addRow(QStringLiteral("Map name:"), mapName_);
+    nameLength_ = new QLabel;
+    nameLength_->setObjectName(QStringLiteral("nameLength"));
+    nameLength_->setWordWrap(true);
+    form->addRow(QString(), nameLength_);
+    connect(mapName_, &QLineEdit::textChanged, this, [this] { showNameLength(); });
+    showNameLength();
     auto* mapButtons = new QHBoxLayout;
     mapButtons->addWidget(operationButton(
         QStringLiteral("Write Map to USB Interface"), "WriteMapToPod", library_.writeMapToPod,
-        [this] { writeMap("WriteMapToPod", library_.writeMapToPod); }));
-    mapButtons->addWidget(
-        operationButton(QStringLiteral("Write Map to Live Tuner"), "WriteMapToLiveTuner",
-                        library_.writeMapToLiveTuner,
-                        [this] { writeMap("WriteMapToLiveTuner", library_.writeMapToLiveTuner); }));
+        Needs::Pod, [this] {
+            writeMap(QStringLiteral("Write Map to USB Interface"), library_.writeMapToPod);
+        }));
+    mapButtons->addWidget(operationButton(
+        QStringLiteral("Write Map to Live Tuner"), "WriteMapToLiveTuner",
+        library_.writeMapToLiveTuner, Needs::LiveTuner, [this] {
+            writeMap(QStringLiteral("Write Map to Live Tuner"), library_.writeMapToLiveTuner);
+        }));
     form->addRow(mapButtons);
     layout->addWidget(map);
 
@@ -113,22 +123,25 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
         const char* text;
         const char* exportName;
         int (*fn)();
+        Needs needs;
     };
     const Op operations[] = {
-        {"Flash ECU Firmware", "WriteFlash", library_.writeFlash},
-        {"Copy ECU Firmware to Live Tuner", "WriteFlashLiveTuner", library_.writeFlashLiveTuner},
-        {"Update Live Tuner Firmware", "LiveUpdateFirmware", library_.liveUpdateFirmware},
-        {"Remote Access", "LiveRemoteAccess", library_.liveRemoteAccess},
-        {"Download Logs", "LiveDownloadLogs", library_.liveDownloadLogs},
-        {"Playback / Live Data", "LivePlaybackData", library_.livePlaybackData},
-        {"Export Log as CSV", "ExportLiveTunerLog", library_.exportLiveTunerLog},
+        {"Flash ECU Firmware", "WriteFlash", library_.writeFlash, Needs::Pod},
+        {"Copy ECU Firmware to Live Tuner", "WriteFlashLiveTuner", library_.writeFlashLiveTuner,
+         Needs::LiveTuner},
+        {"Update Live Tuner Firmware", "LiveUpdateFirmware", library_.liveUpdateFirmware,
+         Needs::LiveTuner},
+        {"Remote Access", "LiveRemoteAccess", library_.liveRemoteAccess, Needs::LiveTuner},
+        {"Download Logs", "LiveDownloadLogs", library_.liveDownloadLogs, Needs::LiveTuner},
+        {"Playback / Live Data", "LivePlaybackData", library_.livePlaybackData, Needs::File},
+        {"Export Log as CSV", "ExportLiveTunerLog", library_.exportLiveTunerLog, Needs::File},
     };
     int i = 0;
     for (const Op& op : operations) {
         int (*fn)() = op.fn;
-        const char* name = op.exportName;
-        auto* b = operationButton(QString::fromLatin1(op.text), name, fn != nullptr,
-                                  [this, fn, name] { runOperation(name, fn); });
+        const QString text = QString::fromLatin1(op.text);
+        auto* b = operationButton(text, op.exportName, fn != nullptr, op.needs,
+                                  [this, fn, text] { runOperation(text, fn); });
         opsGrid->addWidget(b, i / 2, i % 2);
         ++i;
     }
@@ -157,16 +170,52 @@ void HostWindow::refreshIfPending() {
 }
 
 QPushButton* HostWindow::operationButton(const QString& text, const char* exportName, bool present,
-                                         std::function<void()> call) {
+                                         Needs needs, std::function<void()> call) {
     auto* b = new QPushButton(text);
     b->setObjectName(QString::fromLatin1(exportName));
     b->setEnabled(present);
-    b->setToolTip(present ? QStringLiteral("Calls %1").arg(QString::fromLatin1(exportName))
-                          : QStringLiteral("%1 is not in this library build")
-                                .arg(QString::fromLatin1(exportName)));
     if (present) buttons_.push_back(b);
+    explained_.push_back({b, needs, present});
     connect(b, &QPushButton::clicked, this, [call] { call(); });
     return b;
+}
+
+void HostWindow::explainButtons(int pod, int liveTuner) {
+    for (const Explained& e : explained_) {
+        QString tip;
+        if (!e.present) {
+            tip = QStringLiteral("Not in this library yet.");
+        } else if (e.needs == Needs::File) {
+            tip =
+                QStringLiteral("Works on a log file; the Live Tuner is needed only for live data.");
+        } else {
+            const QString device = e.needs == Needs::Pod ? QStringLiteral("the USB Interface")
+                                                         : QStringLiteral("the Live Tuner");
+            const int attached = e.needs == Needs::Pod ? pod : liveTuner;
+            if (attached > 0)
+                tip = QStringLiteral("Needs %1, which is connected.").arg(device);
+            else if (attached == 0)
+                tip = QStringLiteral(
+                          "Needs %1, which is not connected now: the operation will "
+                          "say so.")
+                          .arg(device);
+            else
+                tip = QStringLiteral("Needs %1.").arg(device);
+        }
+        e.button->setToolTip(tip);
+    }
+}
+
+void HostWindow::showNameLength() {
+    // A name block carries the block's data bytes: 512 with the Live Tuner's 528-byte blocks.
+    const int length = mapName_->text().toLocal8Bit().size();
+    QString text = QStringLiteral(
+                       "%1 of 512 characters: the Live Tuner keeps a name of up to 512 "
+                       "characters (with its usual 528-byte blocks) and cuts a longer "
+                       "one; the USB Interface keeps no name.")
+                       .arg(length);
+    nameLength_->setText(text);
+    nameLength_->setStyleSheet(length > 512 ? QStringLiteral("color: #b00000;") : QString());
 }
 
 void HostWindow::setBusy(bool busy) {
@@ -176,13 +225,16 @@ void HostWindow::setBusy(bool busy) {
 
 // Calls one export; the library shows its own dialog and outcome. Exports must not overlap, so
 // the device probe waits meanwhile.
-void HostWindow::runOperation(const char* exportName, const std::function<int()>& call) {
+void HostWindow::runOperation(const QString& text, const std::function<int()>& call) {
     if (busy_ || !call) return;
     setBusy(true);
-    status_->setText(QStringLiteral("Running %1 ...").arg(QString::fromLatin1(exportName)));
-    const int result = call();
-    status_->setText(
-        QStringLiteral("%1 returned %2.").arg(QString::fromLatin1(exportName)).arg(result));
+    status_->setText(QStringLiteral("%1 is running in the library's window ...").arg(text));
+    // The entry points return a fixed value whatever happened: the outcome was the library's
+    // to show, and it did, in its own window.
+    (void)call();
+    status_->setText(QStringLiteral("%1 ended at %2. Its outcome was shown in the library's own "
+                                    "window.")
+                         .arg(text, QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
     setBusy(false);
     // The devices may have changed with the operation: this also covers any refresh that
     // waited for it.
@@ -197,7 +249,7 @@ void HostWindow::chooseMapFile() {
     if (mapName_->text().isEmpty()) mapName_->setText(QFileInfo(path).fileName());
 }
 
-void HostWindow::writeMap(const char* exportName, decltype(&::WriteMapToPod) write) {
+void HostWindow::writeMap(const QString& text, decltype(&::WriteMapToPod) write) {
     if (busy_ || !write) return;
     const QString path = mapPath_->text().trimmed();
     if (path.isEmpty()) {
@@ -228,7 +280,7 @@ void HostWindow::writeMap(const char* exportName, decltype(&::WriteMapToPod) wri
     QString name = mapName_->text();
     if (name.isEmpty()) name = QFileInfo(path).fileName();
     const std::string nameBytes = name.toLocal8Bit().toStdString();
-    runOperation(exportName, [&] { return write(map, nameBytes); });
+    runOperation(text, [&] { return write(map, nameBytes); });
 }
 
 void HostWindow::setLight(Light& light, int connected) {
@@ -255,6 +307,7 @@ void HostWindow::refreshDevices() {
         setLight(pod_, -1);
         setLight(liveTuner_, -1);
         setLight(bootloader_, -1);
+        explainButtons(-1, -1);
         return;
     }
     // Exports must not overlap; the question is asked again once the running one ended.
@@ -273,6 +326,7 @@ void HostWindow::refreshDevices() {
     setLight(pod_, pod != 0);
     setLight(liveTuner_, tuner != 0);
     setLight(bootloader_, boot != 0);
+    explainButtons(pod, tuner);
     refreshIfPending();
 }
 

@@ -30,10 +30,15 @@ private:
         QLabel* lamp;
         QLabel* state;
     };
+    // The device an operation talks to, for the buttons' tooltips.
+    enum class Needs { Pod, LiveTuner, File };
     QPushButton* operationButton(const QString& text, const char* exportName, bool present,
-                                 std::function<void()> call);
-    void runOperation(const char* exportName, const std::function<int()>& call);
-    void writeMap(const char* exportName, decltype(&::WriteMapToPod) write);
+                                 Needs needs, std::function<void()> call);
+    void runOperation(const QString& text, const std::function<int()>& call);
+    void writeMap(const QString& text, decltype(&::WriteMapToPod) write);
+    // Says on each button what it needs and whether that is attached now.
+    void explainButtons(int pod, int liveTuner);
+    void showNameLength();
     void chooseMapFile();
     void setLight(Light& light, int connected);
     void setBusy(bool busy);
@@ -50,6 +55,13 @@ private:
     QLabel* status_ = nullptr;
     Light pod_{}, liveTuner_{}, bootloader_{};
     std::vector<QPushButton*> buttons_;
+    struct Explained {
+        QPushButton* button;
+        Needs needs;
+        bool present;
+    };
+    std::vector<Explained> explained_;
+    QLabel* nameLength_ = nullptr;
     DeviceMonitor monitor_;
     QTimer settle_;
 };
