@@ -209,11 +209,10 @@ void HostWindow::explainButtons(int pod, int liveTuner) {
 void HostWindow::showNameLength() {
     // A name block carries the block's data bytes: 512 with the Live Tuner's 528-byte blocks.
     const int length = mapName_->text().toLocal8Bit().size();
-    QString text = QStringLiteral(
-                       "%1 of 512 characters: the Live Tuner keeps a name of up to 512 "
-                       "characters (with its usual 528-byte blocks) and cuts a longer "
-                       "one; the USB Interface keeps no name.")
-                       .arg(length);
+    const QString text = QStringLiteral(
+                             "%1 of the 512 characters the Live Tuner keeps (a longer "
+                             "name is cut). The USB Interface keeps no name.")
+                             .arg(length);
     nameLength_->setText(text);
     nameLength_->setStyleSheet(length > 512 ? QStringLiteral("color: #b00000;") : QString());
 }
