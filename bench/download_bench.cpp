@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "QtQuickAnswers.h"
+#include "QtBench.h"
 #include "api/Operations.h"
 #include "device/LiveTunerBlocks.h"
 #include "sim/DemoLogs.h"
@@ -26,7 +26,9 @@ namespace {
 constexpr int kRequestMs = 1;
 constexpr int kPacketGapMs = 1;
 
+using bench::QtBenchSession;
 using bench::QtWindowsQuickAnswers;
+using bench::Seconds;
 
 struct World {
     sim::SimulatorBus bus;
@@ -42,10 +44,6 @@ struct World {
     }
     ~World() { setDeviceBus(nullptr); }
 };
-
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
 
 // The device's floor: the status, then every block read back to back.
 double FloorSeconds(World& world) {
@@ -63,15 +61,8 @@ double FloorSeconds(World& world) {
 }
 
 void BM_DownloadLogsQt(benchmark::State& state) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int argc = 1;
-    char arg0[] = "download_bench";
-    char* argv[] = {arg0, nullptr};
-    QApplication app(argc, argv);
-    char pattern[] = "/tmp/dornick-bench-XXXXXX";
-    const std::string root = mkdtemp(pattern);
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    QtWindowsQuickAnswers ui(root + "/logs.ltl");
+    QtBenchSession session("download_bench");
+    QtWindowsQuickAnswers ui(session.root() + "/logs.ltl");
     ui::setUiBackend(&ui);
 
     World world;
@@ -89,8 +80,6 @@ void BM_DownloadLogsQt(benchmark::State& state) {
     state.counters["floor_s"] = floor;
     state.counters["ms_per_block"] = 1000.0 * dialog / world.blocks;
     state.counters["over_floor"] = floor > 0 ? dialog / floor : 0;
-    ui::setUiBackend(nullptr);
-    std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_DownloadLogsQt)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

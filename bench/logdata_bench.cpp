@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "device/LogRecord.h"
+#include "device/RecordCrc.h"
+#include "logdata/Channels.h"
 #include "logdata/DecodedSample.h"
 #include "logdata/EcuCatalogue.h"
 #include "logdata/FixedFormat.h"
 #include "logdata/LogFile.h"
-#include "device/LogRecord.h"
-#include "logdata/Channels.h"
-#include "device/RecordCrc.h"
 #include "sim/EngineModel.h"
 #include "sim/LogImageBuilder.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "QtQuickAnswers.h"
+#include "QtBench.h"
 #include "api/Operations.h"
 #include "device/BootloaderLink.h"
 #include "firmware/FirmwareWriter.h"
@@ -24,7 +24,9 @@ using namespace dornick;
 
 namespace {
 
+using bench::QtBenchSession;
 using bench::QtWindowsQuickAnswers;
+using bench::Seconds;
 
 constexpr const char* kSuccess = "Live Tuner firmware successfully upgraded.";
 
@@ -41,20 +43,9 @@ struct World {
     }
 };
 
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 void BM_LiveUpdateFirmwareQt(benchmark::State& state) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int argc = 1;
-    char arg0[] = "update_bench";
-    char* argv[] = {arg0, nullptr};
-    QApplication app(argc, argv);
-    char pattern[] = "/tmp/dornick-bench-XXXXXX";
-    const std::string root = mkdtemp(pattern);
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    const std::string file = root + "/lt.dud";
+    QtBenchSession session("update_bench");
+    const std::string file = session.root() + "/lt.dud";
     {
         const std::string text = WriteFirmwareText(sim::MakeLiveTunerFirmware(24000, 0x0101, 1));
         FILE* f = std::fopen(file.c_str(), "wb");
@@ -91,8 +82,6 @@ void BM_LiveUpdateFirmwareQt(benchmark::State& state) {
     state.counters["timer_waits_s"] = waitSeconds;
     state.counters["device_s"] = virtualSeconds - waitSeconds;
     state.counters["over_protocol"] = virtualSeconds > 0 ? qt / virtualSeconds : 0;
-    ui::setUiBackend(nullptr);
-    std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_LiveUpdateFirmwareQt)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -11,6 +11,7 @@
 
 #include "device/BootloaderLink.h"
 #include "linux/MockDevices.h"
+#include "linux/PtyRead.h"
 #include "platform/devices/DeviceBus.h"
 #include "platform/devices/linux/LinuxHidDevice.h"
 
@@ -85,21 +86,6 @@ TEST_F(BootloaderNode, AReportTheDeviceDoesNotTakeFailsWithinItsTimeOut) {
     EXPECT_TRUE(refused);
 }
 
-// Everything the device end receives until the other end is closed (or `limit` passes).
-Bytes ReadUntilClosed(int fd, milliseconds limit) {
-    Bytes got;
-    const auto end = Clock::now() + limit;
-    uint8_t buffer[4096];
-    while (Clock::now() < end) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) got.insert(got.end(), buffer, buffer + n);
-        if (n < 0 && errno != EAGAIN && errno != EINTR) break;  // EIO: the node is let go
-    }
-    return got;
-}
-
 // A packet whose writer gave up before the kernel had it never reaches the device, not even
 // once the device takes reports again: an update that stopped sends nothing behind its back.
 TEST(BootloaderStuckWrite, APacketGivenUpNeverArrives) {
@@ -124,7 +110,7 @@ TEST(BootloaderStuckWrite, APacketGivenUpNeverArrives) {
     link.close();
 
     // The device takes reports again: only the stuck write arrives.
-    const Bytes got = ReadUntilClosed(device, milliseconds(5000));
+    const Bytes got = linuxtest::ReadUntilClosed(device, milliseconds(5000));
     ::close(device);
     EXPECT_EQ(stuck.size(), got.size());
 }

@@ -14,6 +14,7 @@
 #include "device/PodLimits.h"
 #include "device/PodProtocol.h"
 #include "linux/MockDevices.h"
+#include "linux/PtyRead.h"
 #include "platform/devices/DeviceBus.h"
 #include "platform/devices/linux/LinuxHidDevice.h"
 
@@ -173,21 +174,6 @@ TEST_F(HidIoTest, WriteTheDeviceDoesNotTakeFailsWithinItsTimeOut) {
     EXPECT_TRUE(refused);
 }
 
-// Everything the device end receives until the other end is closed (or `limit` passes).
-Bytes ReadUntilClosed(int fd, milliseconds limit) {
-    Bytes got;
-    const auto end = Clock::now() + limit;
-    uint8_t buffer[4096];
-    while (Clock::now() < end) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) got.insert(got.end(), buffer, buffer + n);
-        if (n < 0 && errno != EAGAIN && errno != EINTR) break;  // EIO: the node is let go
-    }
-    return got;
-}
-
 // hidraw's write() blocks in the kernel until the device takes the report. A report stuck
 // there must not keep the ECU held in reset: the release goes out once the stuck write ends,
 // also after the handle was closed; a report whose caller gave up before the kernel had it
@@ -217,7 +203,7 @@ TEST(HidStuckWrite, ReleaseReachesTheDeviceOnceTheStuckWriteEnds) {
     links.close();  // the flash dialog ends
 
     // The device takes reports again.
-    const Bytes got = ReadUntilClosed(device, milliseconds(5000));
+    const Bytes got = linuxtest::ReadUntilClosed(device, milliseconds(5000));
     ::close(device);
     ASSERT_EQ(got.size(), stuck.size() + 65);
     EXPECT_TRUE(std::all_of(got.begin(), got.begin() + static_cast<long>(stuck.size()),
