@@ -2,7 +2,9 @@
 
 #include "api/ExportFrame.h"
 #include "firmware/FlashEFIDlg.h"
+#include "firmware/FlashEFILiveTunerDlg.h"
 #include "livetuner/LiveDownloadLogsDlg.h"
+#include "livetuner/LiveRemoteAccessDlg.h"
 #include "map/ProgramMapDlg.h"
 #include "map/ProgramMapLiveTunerDlg.h"
 
@@ -34,6 +36,20 @@ int WriteMapToPod(CByteArray& map, CString name) {
 int WriteFlash() {
     return RunInFrame(1, [] {
         CFlashEFIDlg dlg;
+        dlg.DoModal();
+    });
+}
+
+int WriteFlashLiveTuner() {
+    return RunInFrame(1, [] {
+        CFlashEFILiveTunerDlg dlg;
+        dlg.DoModal();
+    });
+}
+
+int LiveRemoteAccess() {
+    return RunInFrame(1, [] {
+        CLiveRemoteAccessDlg dlg(nullptr, false);
         dlg.DoModal();
     });
 }

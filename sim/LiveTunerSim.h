@@ -14,6 +14,7 @@
 
 #include "device/LiveTunerProtocol.h"
 #include "sim/LiveTunerFrames.h"
+#include "sim/LiveTunerStates.h"
 #include "sim/SimulatorBus.h"
 
 namespace dornick::sim {
@@ -38,6 +39,7 @@ struct LiveTunerGeometry {
 class LiveTunerSim : public SimSerialDevice, public std::enable_shared_from_this<LiveTunerSim> {
 public:
     explicit LiveTunerSim(LiveTunerGeometry geometry = {});
+    ~LiveTunerSim() override;
 
     // --- device state -------------------------------------------------------------------
     LiveTunerStatus& status() { return status_; }
@@ -58,6 +60,8 @@ public:
     // Loads a .ltl file's pages; false when its page size is not this device's block size.
     bool loadLogFile(const std::string& path);
     void clearFrames() { frames_.clear(); }
+    // What the device does by itself: its states, the ECU behind it, their timings and faults.
+    LiveTunerStates& states() { return *states_; }
 
     // --- faults -------------------------------------------------------------------------
     // The next `count` requests get no reply (-1: none ever again).
@@ -82,12 +86,13 @@ public:
     // Another program holds the port: it cannot be opened.
     void setHeldElsewhere(bool held) { heldElsewhere_ = held; }
 
-    // Hooks for behaviour beyond block transfers (live records, remote commands).
+    // Hooks for behaviour beyond block transfers (live records, remote commands). A live
+    // record hook takes the place of the ECU's records.
     std::function<std::vector<unsigned char>()> liveRecord;
     std::function<void(uint8_t command, uint8_t sub)> onCommand;
 
     // --- SimSerialDevice ----------------------------------------------------------------
-    bool present() const override { return present_; }
+    bool present() const override;
     std::unique_ptr<SerialPort> open() override;
 
     // Used by the port. One write is one frame, as one USB transfer.
@@ -96,6 +101,11 @@ public:
     // arrived, 1 ms after a byte with no further byte, or 1 + `length` ms in all.
     long read(uint8_t* data, size_t length);
     void portClosed() { portOpen_ = false; }
+    // The device leaves the bus (it restarts): every handle open on it is dead from now on, also
+    // once it is back.
+    void leaveBus();
+    // Whether a handle opened at `generation` still reaches the device.
+    bool reaches(uint32_t generation) const { return generation == generation_; }
 
 private:
     void handleFrame(const ReceivedFrame& f);
@@ -123,6 +133,9 @@ private:
     size_t writePos_ = 0;
     bool present_ = true;
     bool portOpen_ = false;
+    // Counts the times the device left the bus; a handle belongs to one of them.
+    uint32_t generation_ = 0;
+    std::unique_ptr<LiveTunerStates> states_;
     bool heldElsewhere_ = false;
     int silentReplies_ = 0;
     int wrongEchoes_ = 0;
