@@ -327,7 +327,9 @@ void CLiveRemoteAccessDlg::ReconnectStep() {
             } else if (now - reconnectSince_ < kReconnectLimitMs) {
                 SetTimer(kTimerReconnect, kOpenRetryMs);
             } else {
-                // The polls go on looking for it, and refresh everything once it answers.
+                // Counted as a poll left unanswered: the polls that go on looking for it keep
+                // showing "Unable to connect", and refresh everything once it answers.
+                ++g_unansweredStatusPolls;
                 status_.state = kStateUnableToConnect;
                 previousState_ = kStateUnableToConnect;
                 DisplayUpdate();

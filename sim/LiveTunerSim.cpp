@@ -18,7 +18,7 @@ public:
     SimSerialPort(std::shared_ptr<LiveTunerSim> sim, uint32_t generation)
         : sim_(std::move(sim)), generation_(generation) {}
     ~SimSerialPort() override {
-        if (sim_->reaches(generation_)) sim_->portClosed();
+        if (sim_->generation() == generation_) sim_->portClosed();
     }
     bool write(const uint8_t* data, size_t length) override {
         return sim_->reaches(generation_) && sim_->receive(data, length);
@@ -77,6 +77,16 @@ std::vector<unsigned char> LiveTunerSim::blockData(uint16_t firstBlock, size_t l
         out.insert(out.end(), memory_[b].begin(), memory_[b].begin() + static_cast<long>(n));
     }
     return out;
+}
+
+void LiveTunerSim::setBlockData(uint16_t firstBlock, const std::vector<unsigned char>& data) {
+    const size_t perBlock = geometry_.blockSize - kBlockOverhead;
+    for (size_t at = 0, b = firstBlock; at < data.size() && b < memory_.size(); ++b) {
+        const size_t n = std::min(perBlock, data.size() - at);
+        std::copy(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + n),
+                  memory_[b].begin());
+        at += n;
+    }
 }
 
 bool LiveTunerSim::loadLogPages(const std::vector<unsigned char>& pages) {

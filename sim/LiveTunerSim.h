@@ -48,6 +48,9 @@ public:
     std::vector<unsigned char>& block(uint16_t index);
     // `length` bytes of data written from `firstBlock` on, skipping each block's spare bytes.
     std::vector<unsigned char> blockData(uint16_t firstBlock, size_t length);
+    // Writes `data` from `firstBlock` on as the block writer lays it out (each block's data
+    // bytes, its spare bytes left as they are).
+    void setBlockData(uint16_t firstBlock, const std::vector<unsigned char>& data);
     // Every frame written to the device, refused ones included.
     const std::vector<ReceivedFrame>& frames() const { return frames_; }
     // Frames a real Live Tuner would not accept, each named with what was wrong. The device
@@ -104,8 +107,11 @@ public:
     // The device leaves the bus (it restarts): every handle open on it is dead from now on, also
     // once it is back.
     void leaveBus();
-    // Whether a handle opened at `generation` still reaches the device.
-    bool reaches(uint32_t generation) const { return generation == generation_; }
+    // Which of its times on the bus the device is in; a handle belongs to one of them.
+    uint32_t generation() const { return generation_; }
+    // Whether a handle opened at `generation` still reaches the device (brought up to the
+    // clock first: it may have left meanwhile).
+    bool reaches(uint32_t generation) const { return present() && generation == generation_; }
 
 private:
     void handleFrame(const ReceivedFrame& f);
