@@ -111,7 +111,14 @@ TEST(ConsoleLines, ShowWhatTheLiveTunerAndTheEcuReport) {
         std::function<void(sim::LiveTunerSim&)> setup;
         std::map<int, std::string> lines;
         int diagnosticsBox = -1;
+        sim::LiveTunerGeometry geometry = {};
     };
+    // Blocks of 48 data bytes: a name may fill one without a zero after it.
+    sim::LiveTunerGeometry tiny;
+    tiny.blockSize = 64;
+    tiny.blockCount = 2048;
+    tiny.logFirstBlock = 1400;
+    tiny.logEndBlock = 2048;
     const std::string longName(100, 'x');
     const std::vector<Case> cases = {
         {"a fresh Live Tuner with its ECU",
@@ -165,6 +172,14 @@ TEST(ConsoleLines, ShowWhatTheLiveTunerAndTheEcuReport) {
          },
          {{kMapNameLine, "Map filename: " + longName.substr(0, 74 - 14)},
           {kEcuFirmwareNameLine, "ECU firmware filename: " + longName.substr(0, 74 - 23)}}},
+        {"a name that fills the block's data",
+         [](sim::LiveTunerSim& t) {
+             std::vector<unsigned char>& b = t.block(t.status().mapNameBlock);
+             std::fill(b.begin(), b.begin() + 48, 'A');  // the spare bytes stay 0xFF
+         },
+         {{kMapNameLine, "Map filename: " + std::string(48, 'A')}},
+         -1,
+         tiny},
         {"an ECU type without a catalogue entry",
          [](sim::LiveTunerSim& t) { t.states().engine().setEcuType(18); },
          {{kEcuTypeLine, "ECU Type: Unavailable"},
@@ -178,7 +193,7 @@ TEST(ConsoleLines, ShowWhatTheLiveTunerAndTheEcuReport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_unansweredStatusPolls = 0;
-        test::LiveTunerWorld w;
+        test::LiveTunerWorld w(c.geometry);
         c.setup(*w.tuner);
         w.ui.at(2000, [&] { EXPECT_TRUE(w.ui.pressEscape(kConsole)); });
         EXPECT_EQ(1, api::LiveRemoteAccess());
@@ -290,6 +305,7 @@ TEST_F(Console, ButtonsAskTheirQuestionsAndSendTheirCommands) {
         });
     }
     run(26000);
+    ASSERT_EQ(clicks.size(), sent.size());
     for (size_t i = 0; i < clicks.size(); ++i) {
         SCOPED_TRACE(clicks[i].atMs);
         EXPECT_EQ(clicks[i].commands, sent[i]);
@@ -374,11 +390,12 @@ TEST_F(Console, RefreshesOnceTheLiveTunerIsBackAfterTheUpgrade) {
     EXPECT_EQ("Current State: Idle", closedText(kStateLine));
 
     const std::vector<std::string>& states = history(kStateLine);
-    const auto upgraded = std::find(states.begin(), states.end(),
-                                    "Current State: ECU Upgraded SUCCESSFULLY - ECU Rebooting, "
-                                    "please wait ...");
-    ASSERT_NE(states.end(), upgraded);
-    EXPECT_EQ("Retrieving Live Tuner status ...", *(upgraded + 1));
+    const size_t upgraded = std::find(states.begin(), states.end(),
+                                      "Current State: ECU Upgraded SUCCESSFULLY - ECU Rebooting, "
+                                      "please wait ...") -
+                            states.begin();
+    ASSERT_LT(upgraded + 1, states.size());
+    EXPECT_EQ("Retrieving Live Tuner status ...", states[upgraded + 1]);
 
     const auto waits = starts(CLiveRemoteAccessDlg::kTimerReconnect);
     ASSERT_GE(waits.size(), 3u);
@@ -452,6 +469,7 @@ TEST_F(Console, DownloadsTheLogsAndGoesOnPolling) {
     EXPECT_EQ((std::vector<int>{kConsole, ids::kTemplateDownloadLogs}), ui.dialogsRun());
     // The download had the port from its first frame; the console polled again afterwards.
     const auto& frames = tuner->frames();
+    ASSERT_LT(framesBefore, frames.size());
     EXPECT_EQ(0x40, frames[framesBefore].command);
     size_t lastRead = 0;
     for (size_t i = framesBefore; i < frames.size(); ++i)
@@ -500,7 +518,7 @@ TEST_F(Console, UnansweredPollsCountAcrossConsoles) {
 TEST_F(Console, LooksForTheLiveTunerForTenSecondsAtMost) {
     tuner->unplug();
     run(60000);  // the user would close it only after a minute
-    EXPECT_EQ(std::vector<std::string>{"Unable to Connect ...|Live Tuner Not Connected.|16"},
+    ASSERT_EQ(std::vector<std::string>{"Unable to Connect ...|Live Tuner Not Connected.|16"},
               boxes());
     EXPECT_EQ(CLiveRemoteAccessDlg::kConnectLimitMs, ui.prompts()[0].atMs);
     EXPECT_EQ(std::vector<std::string>{"Enabling live tuner remote mode..."}, history(kStateLine));
