@@ -106,6 +106,11 @@ bool LiveTunerStates::step(int64_t now) {
             const size_t pages = (image_.size() + pod::kPageBytes - 1) / pod::kPageBytes;
             const int64_t due =
                 since_ + timings_.pageMs * static_cast<int64_t>(pagesProgrammed_ + 1);
+            if (!ecu_) {
+                // The ECU was taken away half-way.
+                enter(state::kEcuUpgradeFailed, Work::None, now);
+                return true;
+            }
             if (pagesProgrammed_ < pages) {
                 if (now < due) return false;
                 // Erased memory takes the page as it is; bytes beyond a smaller part are lost.
