@@ -4,8 +4,9 @@
 // type, firmware version and error codes of the ECU behind it. Its buttons send the remote
 // commands; only those that suit the state are enabled. The status is polled every 500 ms.
 //
-// Every wait runs on timers, so the window repaints and can be closed while the console looks
-// for the Live Tuner, asks the ECU, or waits for the Live Tuner to restart after an upgrade.
+// The waits between its steps run on timers, so the window repaints and can be closed while
+// the console looks for the Live Tuner, asks the ECU, or waits for the Live Tuner to restart
+// after an upgrade.
 #include <cstdint>
 #include <string>
 
