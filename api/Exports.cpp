@@ -7,15 +7,29 @@ DORNICK_EXPORT int WriteMapToLiveTuner(CByteArray& map, CString name) {
     return dornick::api::WriteMapToLiveTuner(map, std::move(name));
 }
 
-DORNICK_EXPORT int LiveDownloadLogs(void) { return dornick::api::LiveDownloadLogs(); }
+DORNICK_EXPORT int LiveDownloadLogs(void) {
+    return dornick::api::LiveDownloadLogs();
+}
 
 DORNICK_EXPORT int WriteMapToPod(CByteArray& map, CString name) {
     return dornick::api::WriteMapToPod(map, std::move(name));
 }
 
-DORNICK_EXPORT int WriteFlash(void) { return dornick::api::WriteFlash(); }
+DORNICK_EXPORT int WriteFlash(void) {
+    return dornick::api::WriteFlash();
+}
 
-DORNICK_EXPORT int LiveUpdateFirmware(void) { return dornick::api::LiveUpdateFirmware(); }
+DORNICK_EXPORT int WriteFlashLiveTuner(void) {
+    return dornick::api::WriteFlashLiveTuner();
+}
+
+DORNICK_EXPORT int LiveRemoteAccess(void) {
+    return dornick::api::LiveRemoteAccess();
+}
+
+DORNICK_EXPORT int LiveUpdateFirmware(void) {
+    return dornick::api::LiveUpdateFirmware();
+}
 
 DORNICK_EXPORT int CheckUSBConnected(int* podConnected, int* liveTunerConnected,
                                      int* bootloaderConnected) {

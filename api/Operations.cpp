@@ -4,7 +4,9 @@
 #include "api/ExportFrame.h"
 #include "firmware/FlashEFIDlg.h"
 #include "firmware/LiveUpdateFirmwareDlg.h"
+#include "firmware/FlashEFILiveTunerDlg.h"
 #include "livetuner/LiveDownloadLogsDlg.h"
+#include "livetuner/LiveRemoteAccessDlg.h"
 #include "map/ProgramMapDlg.h"
 #include "map/ProgramMapLiveTunerDlg.h"
 
@@ -40,9 +42,23 @@ int WriteFlash() {
     });
 }
 
+int WriteFlashLiveTuner() {
+    return RunInFrame(1, [] {
+        CFlashEFILiveTunerDlg dlg;
+        dlg.DoModal();
+    });
+}
+
 int LiveUpdateFirmware() {
     return RunInFrame(1, [] {
         CLiveUpdateFirmwareDlg dlg(nullptr, true);
+        dlg.DoModal();
+    });
+}
+
+int LiveRemoteAccess() {
+    return RunInFrame(1, [] {
+        CLiveRemoteAccessDlg dlg(nullptr, false);
         dlg.DoModal();
     });
 }

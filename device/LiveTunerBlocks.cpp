@@ -11,6 +11,11 @@ bool IsUsableBlockSize(uint16_t blockSize) {
     return blockSize > kBlockOverhead && blockSize <= kMaxFrameData;
 }
 
+uint16_t EcuFirmwareNameBlock(uint16_t ecuFirmwareBlock, uint16_t blockSize) {
+    const int32_t dataPerBlock = blockSize - kBlockOverhead;
+    return static_cast<uint16_t>(ecuFirmwareBlock + kEcuFirmwareBytes / dataPerBlock);
+}
+
 uint16_t BlockCursor::block() const {
     return static_cast<uint16_t>(firstBlock + offset / blockSize);
 }

@@ -20,6 +20,12 @@ inline constexpr int kFirstChunkPauseMs = 100;
 // fits the reply buffer).
 bool IsUsableBlockSize(uint16_t blockSize);
 
+// The ECU firmware area holds 64 KiB of firmware data from its first block; the block after
+// that much data holds the firmware's name.
+inline constexpr int32_t kEcuFirmwareBytes = 65536;
+// ecuFirmwareBlock + 65536 / (blockSize - 16), kept to 16 bits. For usable block sizes only.
+uint16_t EcuFirmwareNameBlock(uint16_t ecuFirmwareBlock, uint16_t blockSize);
+
 // Where a block transfer stands: the memory area and its first block, the block size, the
 // bytes done so far, and the check word that runs across every chunk of the transfer. A
 // transfer starts with offset 0 and check 0xFFFF (reads set the check word before each block).

@@ -34,6 +34,8 @@ public:
     // --- state --------------------------------------------------------------------------
     std::vector<uint8_t>& flash() { return flash_; }
     bool inProgrammingMode() const { return programming_; }
+    // True while the part refuses Programming Enable (the fault below).
+    bool refusesProgrammingMode() const { return refuseProgramming_; }
     bool running() const { return !resetHeld_; }
     int erases() const { return erases_; }
     int pageWrites() const { return pageWrites_; }

@@ -15,13 +15,21 @@ namespace {
 
 class SimSerialPort final : public SerialPort {
 public:
-    explicit SimSerialPort(std::shared_ptr<LiveTunerSim> sim) : sim_(std::move(sim)) {}
-    ~SimSerialPort() override { sim_->portClosed(); }
-    bool write(const uint8_t* data, size_t length) override { return sim_->receive(data, length); }
-    long read(uint8_t* data, size_t length) override { return sim_->read(data, length); }
+    SimSerialPort(std::shared_ptr<LiveTunerSim> sim, uint32_t generation)
+        : sim_(std::move(sim)), generation_(generation) {}
+    ~SimSerialPort() override {
+        if (sim_->generation() == generation_) sim_->portClosed();
+    }
+    bool write(const uint8_t* data, size_t length) override {
+        return sim_->reaches(generation_) && sim_->receive(data, length);
+    }
+    long read(uint8_t* data, size_t length) override {
+        return sim_->reaches(generation_) ? sim_->read(data, length) : -1;
+    }
 
 private:
     std::shared_ptr<LiveTunerSim> sim_;
+    uint32_t generation_;
 };
 
 // After a byte, a read ends when no further byte follows within this interval.
@@ -41,6 +49,20 @@ LiveTunerSim::LiveTunerSim(LiveTunerGeometry geometry)
     status_.ecuFirmwareBlock = geometry.ecuFirmwareBlock;
     status_.logFirstBlock = geometry.logFirstBlock;
     status_.logWriteBlock = geometry.logFirstBlock;
+    states_ = std::make_unique<LiveTunerStates>(*this);
+}
+
+LiveTunerSim::~LiveTunerSim() = default;
+
+bool LiveTunerSim::present() const {
+    // Looking for the device brings it up to the clock: it may have left the bus meanwhile.
+    return present_ && states_->onBus();
+}
+
+void LiveTunerSim::leaveBus() {
+    ++generation_;
+    portOpen_ = false;
+    output_.clear();
 }
 
 std::vector<unsigned char>& LiveTunerSim::block(uint16_t index) {
@@ -55,6 +77,16 @@ std::vector<unsigned char> LiveTunerSim::blockData(uint16_t firstBlock, size_t l
         out.insert(out.end(), memory_[b].begin(), memory_[b].begin() + static_cast<long>(n));
     }
     return out;
+}
+
+void LiveTunerSim::setBlockData(uint16_t firstBlock, const std::vector<unsigned char>& data) {
+    const size_t perBlock = geometry_.blockSize - kBlockOverhead;
+    for (size_t at = 0, b = firstBlock; at < data.size() && b < memory_.size(); ++b) {
+        const size_t n = std::min(perBlock, data.size() - at);
+        std::copy(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + n),
+                  memory_[b].begin());
+        at += n;
+    }
 }
 
 bool LiveTunerSim::loadLogPages(const std::vector<unsigned char>& pages) {
@@ -79,14 +111,14 @@ bool LiveTunerSim::loadLogFile(const std::string& path) {
 }
 
 std::unique_ptr<SerialPort> LiveTunerSim::open() {
-    if (!present_ || portOpen_ || heldElsewhere_) return nullptr;
+    if (!present() || portOpen_ || heldElsewhere_) return nullptr;
     portOpen_ = true;
     output_.clear();
-    return std::make_unique<SimSerialPort>(shared_from_this());
+    return std::make_unique<SimSerialPort>(shared_from_this(), generation_);
 }
 
 bool LiveTunerSim::receive(const uint8_t* data, size_t length) {
-    if (!present_) return false;
+    if (!present()) return false;
     if (length < static_cast<size_t>(kFrameHeaderSize)) {
         protocolErrors_.push_back("a write of " + std::to_string(length) +
                                   " bytes, shorter than a frame header");
@@ -102,7 +134,7 @@ bool LiveTunerSim::receive(const uint8_t* data, size_t length) {
 }
 
 long LiveTunerSim::read(uint8_t* data, size_t length) {
-    if (!present_) return -1;
+    if (!present()) return -1;
     Clock& c = clock();
     const int64_t deadline = c.nowMs() + 1 + static_cast<int64_t>(length);
     // When the read ends if nothing more arrives: the total bound, and once a byte came, one
@@ -124,7 +156,7 @@ long LiveTunerSim::read(uint8_t* data, size_t length) {
         c.sleep(output_.front().readyMs - c.nowMs());
     }
     c.sleep(endMs - c.nowMs());
-    return present_ ? static_cast<long>(count) : -1;
+    return present() ? static_cast<long>(count) : -1;
 }
 
 void LiveTunerSim::reply(const ReceivedFrame& request, const std::vector<unsigned char>& data,
@@ -175,20 +207,22 @@ void LiveTunerSim::handleFrame(const ReceivedFrame& f) {
             return;
         }
         case FrameKind::Status: {
+            if (!states_->answersStatus()) return;
             std::vector<unsigned char> data(kStatusRecordSize);
             EncodeStatus(status_, data.data());
             reply(f, data, 0);
             return;
         }
         case FrameKind::LiveRecord: {
-            std::vector<unsigned char> data =
-                liveRecord ? liveRecord() : std::vector<unsigned char>{};
+            // Bytes the ECU did not fill read as 0xFF.
+            std::vector<unsigned char> data = liveRecord ? liveRecord() : states_->ecuRecord();
             data.resize(f.length, 0xFF);
             reply(f, data, 0);
             return;
         }
         case FrameKind::Command:
             if (f.command == cmd::kAbortTransfer) writeOpen_ = false;
+            states_->command(f.command, f.sub);
             if (onCommand) onCommand(f.command, f.sub);
             return;
         case FrameKind::Unknown:

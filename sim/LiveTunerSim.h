@@ -14,6 +14,7 @@
 
 #include "device/LiveTunerProtocol.h"
 #include "sim/LiveTunerFrames.h"
+#include "sim/LiveTunerStates.h"
 #include "sim/SimulatorBus.h"
 
 namespace dornick::sim {
@@ -38,6 +39,7 @@ struct LiveTunerGeometry {
 class LiveTunerSim : public SimSerialDevice, public std::enable_shared_from_this<LiveTunerSim> {
 public:
     explicit LiveTunerSim(LiveTunerGeometry geometry = {});
+    ~LiveTunerSim() override;
 
     // --- device state -------------------------------------------------------------------
     LiveTunerStatus& status() { return status_; }
@@ -46,6 +48,9 @@ public:
     std::vector<unsigned char>& block(uint16_t index);
     // `length` bytes of data written from `firstBlock` on, skipping each block's spare bytes.
     std::vector<unsigned char> blockData(uint16_t firstBlock, size_t length);
+    // Writes `data` from `firstBlock` on as the block writer lays it out (each block's data
+    // bytes, its spare bytes left as they are).
+    void setBlockData(uint16_t firstBlock, const std::vector<unsigned char>& data);
     // Every frame written to the device, refused ones included.
     const std::vector<ReceivedFrame>& frames() const { return frames_; }
     // Frames a real Live Tuner would not accept, each named with what was wrong. The device
@@ -58,6 +63,8 @@ public:
     // Loads a .ltl file's pages; false when its page size is not this device's block size.
     bool loadLogFile(const std::string& path);
     void clearFrames() { frames_.clear(); }
+    // What the device does by itself: its states, the ECU behind it, their timings and faults.
+    LiveTunerStates& states() { return *states_; }
 
     // --- faults -------------------------------------------------------------------------
     // The next `count` requests get no reply (-1: none ever again).
@@ -82,12 +89,13 @@ public:
     // Another program holds the port: it cannot be opened.
     void setHeldElsewhere(bool held) { heldElsewhere_ = held; }
 
-    // Hooks for behaviour beyond block transfers (live records, remote commands).
+    // Hooks for behaviour beyond block transfers (live records, remote commands). A live
+    // record hook takes the place of the ECU's records.
     std::function<std::vector<unsigned char>()> liveRecord;
     std::function<void(uint8_t command, uint8_t sub)> onCommand;
 
     // --- SimSerialDevice ----------------------------------------------------------------
-    bool present() const override { return present_; }
+    bool present() const override;
     std::unique_ptr<SerialPort> open() override;
 
     // Used by the port. One write is one frame, as one USB transfer.
@@ -96,6 +104,14 @@ public:
     // arrived, 1 ms after a byte with no further byte, or 1 + `length` ms in all.
     long read(uint8_t* data, size_t length);
     void portClosed() { portOpen_ = false; }
+    // The device leaves the bus (it restarts): every handle open on it is dead from now on, also
+    // once it is back.
+    void leaveBus();
+    // Which of its times on the bus the device is in; a handle belongs to one of them.
+    uint32_t generation() const { return generation_; }
+    // Whether a handle opened at `generation` still reaches the device (brought up to the
+    // clock first: it may have left meanwhile).
+    bool reaches(uint32_t generation) const { return present() && generation == generation_; }
 
 private:
     void handleFrame(const ReceivedFrame& f);
@@ -123,6 +139,9 @@ private:
     size_t writePos_ = 0;
     bool present_ = true;
     bool portOpen_ = false;
+    // Counts the times the device left the bus; a handle belongs to one of them.
+    uint32_t generation_ = 0;
+    std::unique_ptr<LiveTunerStates> states_;
     bool heldElsewhere_ = false;
     int silentReplies_ = 0;
     int wrongEchoes_ = 0;

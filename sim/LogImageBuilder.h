@@ -29,6 +29,8 @@ public:
     bool addRecord(const std::vector<unsigned char>& record);
     // Closes the open log: its last page gets the end marker.
     void endLog();
+    // Numbers the next log begun `number`: the logs of these pages follow others.
+    void setNextLogNumber(int number) { nextLog_ = number; }
 
     uint16_t pageSize() const { return pageSize_; }
     std::size_t dataAreaSize() const { return pageSize_ - kTrailerSize; }

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -100,11 +101,14 @@ public:
                 if (answered_.count(box)) continue;
                 answered_.insert(box);
                 texts.push_back(box->text().toStdString());
+                const bool yes = answerYes;
                 QMetaObject::invokeMethod(
                     box,
-                    [box] {
+                    [box, yes] {
                         if (QAbstractButton* ok = box->button(QMessageBox::Ok))
                             ok->click();
+                        else if (QAbstractButton* y = box->button(QMessageBox::Yes); y && yes)
+                            y->click();
                         else
                             box->done(0);
                     },
@@ -125,6 +129,8 @@ public:
     bool grabbed = false;
     // The file the "user" picks in the next file dialog.
     std::string chooseFile;
+    // Questions are answered Yes (else No).
+    bool answerYes = false;
 
 private:
     void answerFileDialog() {
@@ -152,8 +158,8 @@ private:
     // the titles of the library's dialogs as they were shown.
     void grabProgressDialog() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() &&
-                                                    d->objectName().startsWith("400"))
+            if (auto* d = qobject_cast<QDialog*>(w);
+                d && d->isVisible() && d->objectName().startsWith("400"))
                 titles.insert(d->windowTitle().toStdString());
         }
         if (grabbed) return;
@@ -352,6 +358,71 @@ TEST(Library, FlashesFirmwareAndDownloadsLogsThroughTheFileDialogs) {
         EXPECT_EQ(expected.size(), saved.size());
         EXPECT_TRUE(expected == saved);
     }
+    std::string cleanup = "rm -rf '" + dir + "'";
+    EXPECT_EQ(0, std::system(cleanup.c_str()));
+}
+
+// The ECU firmware copied into the simulated Live Tuner; Yes to the upgrade opens the console,
+// which shows the upgrade, the Live Tuner's restart, and the ECU idle again afterwards.
+TEST(Library, CopiesEcuFirmwareAndTheConsoleUpgradesTheEcu) {
+    if (inChild()) GTEST_SKIP();
+    setenv("DORNICK_SIMULATOR", "1", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    char dirTemplate[] = "/tmp/dornick-e2e-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dirTemplate));
+    const std::string dir = dirTemplate;
+    setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    int argc = 1;
+    char arg0[] = "host";
+    char* argv[] = {arg0, nullptr};
+    QApplication app(argc, argv);
+    ASSERT_NE(nullptr, library()) << dlerror();
+    auto copy =
+        reinterpret_cast<decltype(&::WriteFlashLiveTuner)>(dlsym(library(), "WriteFlashLiveTuner"));
+    ASSERT_NE(nullptr, copy);
+
+    BoxAnswerer answerer(&app);
+    answerer.answerYes = true;
+    answerer.chooseFile = writeFirmwareFile(dir + "/ecu.dud", 2500);  // 40,000 bytes
+    // Watches the console's state line; closes it once the ECU is idle again after the upgrade.
+    std::vector<std::string> states;
+    std::string ecuVersion, title;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* console = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "4003" && w->isVisible()) console = w;
+        if (!console) return;
+        title = console->windowTitle().toStdString();
+        auto* line = console->findChild<QLabel*>("7007");
+        if (!line) return;
+        const std::string text = line->text().toStdString();
+        if (states.empty() || states.back() != text) states.push_back(text);
+        const bool upgraded = std::find(states.begin(), states.end(),
+                                        "Current State: ECU Upgraded SUCCESSFULLY - ECU "
+                                        "Rebooting, please wait ...") != states.end();
+        ecuVersion = console->findChild<QLabel*>("7011")->text().toStdString();
+        if (upgraded && text == "Current State: Idle" &&
+            ecuVersion.find("Unavailable") == std::string::npos) {
+            watch.stop();
+            QMetaObject::invokeMethod(
+                console, [console] { static_cast<QDialog*>(console)->reject(); },
+                Qt::QueuedConnection);
+        }
+    });
+    watch.start(50);
+    EXPECT_EQ(1, copy());
+    EXPECT_FALSE(answerer.gaveUp);
+    EXPECT_EQ(std::vector<std::string>{"Upgrade ECU firmware?  Connect ECU and turn on key ..."},
+              answerer.texts);
+    EXPECT_EQ("Live Tuner Remote Access (simulated devices)", title);
+    for (const char* seen : {"Current State: ECU Firmware Upgrade in Progress - Please wait ...",
+                             "Current State: ECU Upgraded SUCCESSFULLY - ECU Rebooting, please "
+                             "wait ..."})
+        EXPECT_NE(states.end(), std::find(states.begin(), states.end(), seen)) << seen;
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ("Current State: Idle", states.back());
+    EXPECT_EQ(0u, ecuVersion.rfind("ECU Firmware Version: ", 0)) << ecuVersion;
     std::string cleanup = "rm -rf '" + dir + "'";
     EXPECT_EQ(0, std::system(cleanup.c_str()));
 }
