@@ -14,3 +14,5 @@ DORNICK_EXPORT int WriteMapToPod(CByteArray& map, CString name) {
 }
 
 DORNICK_EXPORT int WriteFlash(void) { return dornick::api::WriteFlash(); }
+
+DORNICK_EXPORT int LivePlaybackData(void) { return dornick::api::LivePlaybackData(); }

@@ -5,6 +5,7 @@
 #include "livetuner/LiveDownloadLogsDlg.h"
 #include "map/ProgramMapDlg.h"
 #include "map/ProgramMapLiveTunerDlg.h"
+#include "playback/LivePlaybackDataDlg.h"
 
 namespace dornick::api {
 
@@ -34,6 +35,13 @@ int WriteMapToPod(CByteArray& map, CString name) {
 int WriteFlash() {
     return RunInFrame(1, [] {
         CFlashEFIDlg dlg;
+        dlg.DoModal();
+    });
+}
+
+int LivePlaybackData() {
+    return RunInFrame(1, [] {
+        CLivePlaybackDataDlg dlg;
         dlg.DoModal();
     });
 }
