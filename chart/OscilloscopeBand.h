@@ -12,8 +12,8 @@ struct ChartPen {
 
 class COscilloscopeBand {
 public:
-    int32_t minimum = 0;  // value at the bottom of the chart, in the channel's unit
-    int32_t maximum = 0;  // value at the top
+    int32_t minimum = 0;    // value at the bottom of the chart, in the channel's unit
+    int32_t maximum = 0;    // value at the top
     int32_t currentY = 0;   // pixel row of the newest point
     int32_t previousY = 0;  // row of the point before; the chart's bottom + 1: none yet
     ChartPen pen;

@@ -115,23 +115,24 @@ void COscilloscopeCtrl::AppendColumn() {
             const int c = s.first + x;
             return c >= R ? c - R : c;
         };
-        // The columns that enter on the right get what a scroll of the whole picture would
-        // bring in: the columns just beyond the drawing area where the picture has them,
-        // the background fill where it does not; then the grid over the rightmost six.
-        const int entering = std::min(kShift, R);
-        const int regrid = std::min(kGridRedraw, R);
-        int enter[kShift], source[kShift], redraw[kGridRedraw];
-        for (int j = 0; j < entering; ++j) {
-            enter[j] = stored(R - entering + j);
-            source[j] = R - entering + j + kShift;
+        // The six rightmost columns get what filling the three rightmost with the background
+        // and then scrolling the whole picture would leave: the three that held the fill now
+        // lie three to the left and are background; the three that enter get the columns
+        // just beyond the drawing area where the picture has them, the background where it
+        // does not. Then the grid over all six.
+        static_assert(kGridRedraw == 2 * kShift);
+        int column[kGridRedraw], source[kGridRedraw];
+        int n = 0;
+        for (int x = std::max(0, R - kGridRedraw); x < R; ++x, ++n) {
+            column[n] = stored(x);
+            source[n] = x >= R - kShift && x + kShift < W ? x + kShift : -1;
         }
-        for (int j = 0; j < regrid; ++j) redraw[j] = stored(R - regrid + j);
         for (int y = 0; y < H; ++y) {
             uint32_t* row = s.row(y);
-            for (int j = 0; j < entering; ++j)
-                row[enter[j]] = source[j] < W ? row[source[j]] : background;
+            for (int j = 0; j < n; ++j)
+                row[column[j]] = source[j] >= 0 ? row[source[j]] : background;
             if (s.gridRow[size_t(y)])
-                for (int j = 0; j < regrid; ++j) row[redraw[j]] = grid;
+                for (int j = 0; j < n; ++j) row[column[j]] = grid;
         }
         for (auto& band : bands_) {
             const int32_t y = RowOf(band->sample, band->minimum, band->maximum, bottom);
@@ -172,8 +173,7 @@ void COscilloscopeCtrl::Invalidate() {
     if (parent_) parent_->window().showPicture(kControlId, windowRect_, Picture());
 }
 
-int32_t COscilloscopeCtrl::RowOf(int32_t sample, int32_t minimum, int32_t maximum,
-                                 int32_t height) {
+int32_t COscilloscopeCtrl::RowOf(int32_t sample, int32_t minimum, int32_t maximum, int32_t height) {
     const int64_t span = int64_t{maximum} - minimum;
     const float h = static_cast<float>(height);
     const float v = static_cast<float>(sample) / 100.0f;

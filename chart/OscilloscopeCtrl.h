@@ -58,6 +58,7 @@ public:
     COscilloscopeBand& AddBand(std::unique_ptr<COscilloscopeBand> band);
     size_t BandCount() const { return bands_.size(); }
     COscilloscopeBand& Band(size_t i) { return *bands_[i]; }
+    const COscilloscopeBand& Band(size_t i) const { return *bands_[i]; }
 
     // What the window paints: the drawing area's pixels.
     ui::PictureView Picture() const;

@@ -1,12 +1,12 @@
 #include "playback/DecimalText.h"
 
+#include <locale.h>
+
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-
-#include <locale.h>
 
 namespace dornick {
 

@@ -57,8 +57,8 @@ bool CLiveGraphDlg::OnInitDialog() {
             continue;
         }
         const PlotSlot& slot = g_plotTable.plot(k);
-        for (auto [box, value] : {std::pair{gr::Minimum(k), slot.minimum},
-                                  std::pair{gr::Maximum(k), slot.maximum}}) {
+        for (auto [box, value] :
+             {std::pair{gr::Minimum(k), slot.minimum}, std::pair{gr::Maximum(k), slot.maximum}}) {
             window().resetContent(box);
             window().addString(box, std::to_string(value));
             window().setCurSel(box, 0);

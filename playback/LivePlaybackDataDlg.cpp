@@ -17,8 +17,8 @@ constexpr int kScaleBoxes[4] = {pb::kAnalog1Zero, pb::kAnalog1Five, pb::kAnalog2
                                 pb::kAnalog2Five};
 constexpr const char* kDefaultScaleTexts[4] = {"7.35", "22.39", "0.00", "5.00"};
 
-constexpr int kStreamLiveOnly[] = {pb::kFullDiagnostics, pb::kAdjustTps,  pb::kTimingUp,
-                                   pb::kTimingDown,      pb::kResetTune,  pb::kShutdownEcu};
+constexpr int kStreamLiveOnly[] = {pb::kFullDiagnostics, pb::kAdjustTps, pb::kTimingUp,
+                                   pb::kTimingDown,      pb::kResetTune, pb::kShutdownEcu};
 constexpr int kPulseWidthButtons[] = {pb::kPw1Up, pb::kPw1Down, pb::kPw2Up, pb::kPw2Down};
 constexpr int kPlaybackControls[] = {pb::kPlay, pb::kStop, pb::kPosition, pb::kRate,
                                      pb::kSelectLog};

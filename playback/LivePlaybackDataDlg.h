@@ -120,8 +120,8 @@ private:
     void ShowText(int id, const std::string& text);
     // Copies the four scale boxes into the analog scale texts and the calibration.
     void ReadScaleBoxes();
-    bool ShowDecoded(const unsigned char* data, size_t length, int32_t offset,
-                     uint8_t& recordType, bool feedChart);
+    bool ShowDecoded(const unsigned char* data, size_t length, int32_t offset, uint8_t& recordType,
+                     bool feedChart);
     bool AnyPlotHasSource() const;
     void StopLogToFile();
 

@@ -19,7 +19,7 @@ struct Rate {
     const char* text;
     int32_t periodMs;
 };
-constexpr Rate kRates[] = {{"1 ms", 1},     {"10 ms", 10},  {"100 ms", 100}, {"250 ms", 250},
+constexpr Rate kRates[] = {{"1 ms", 1},     {"10 ms", 10},   {"100 ms", 100}, {"250 ms", 250},
                            {"500 ms", 500}, {"1 sec", 1000}, {"2 sec", 2000}, {"5 sec", 5000}};
 constexpr int kRateCount = int(sizeof kRates / sizeof kRates[0]);
 constexpr int kRateOnLoad = 2;  // "100 ms"

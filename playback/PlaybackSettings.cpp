@@ -72,7 +72,8 @@ constexpr int kScaleBoxes[4] = {pb::kAnalog1Zero, pb::kAnalog1Five, pb::kAnalog2
 bool CLivePlaybackDataDlg::SaveSettings() {
     ReadScaleBoxes();
     PlaybackSettings settings;
-    for (size_t i = 0; i < 4; ++i) settings.scale[i] = ScaleTextToStored(g_analogScaleTexts.text[i]);
+    for (size_t i = 0; i < 4; ++i)
+        settings.scale[i] = ScaleTextToStored(g_analogScaleTexts.text[i]);
     settings.plots = g_plotTable;
     if (WriteBackupEntry(entry::kSettings, EncodeSettings(settings))) return true;
     MessageBox("Failed to save settings.", "Write error", ui::MB_ICONERROR);

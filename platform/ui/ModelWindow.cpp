@@ -120,6 +120,8 @@ void ModelWindow::resetContent(int id) {
     ControlState& s = model_.at(id);
     s.items.clear();
     s.curSel = -1;
+    // An emptied combo box shows no text, as the platform's does.
+    s.text.clear();
 }
 
 int ModelWindow::addString(int id, const std::string& text) {

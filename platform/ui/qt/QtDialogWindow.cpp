@@ -12,8 +12,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
-#include <QResizeEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
