@@ -24,7 +24,7 @@ std::vector<unsigned char> EncodeSettings(const PlaybackSettings& s) {
     std::vector<unsigned char> out;
     out.reserve(kSettingsFileSize);
     for (int32_t v : s.scale) PutWord(out, v);
-    for (const PlotSlot& p : s.plots.slots) {
+    for (const PlotSlot& p : s.plots.plotSlots) {
         PutWord(out, p.source);
         PutWord(out, p.minimum);
         PutWord(out, p.maximum);
@@ -42,7 +42,7 @@ bool DecodeSettings(const std::vector<unsigned char>& bytes, PlaybackSettings& s
         return v;
     };
     for (int32_t& v : s.scale) v = word();
-    for (PlotSlot& slot : s.plots.slots) {
+    for (PlotSlot& slot : s.plots.plotSlots) {
         slot.source = word();
         if (slot.source < 0 || slot.source >= kChannelCount) slot.source = 0;
         slot.minimum = word();

@@ -25,12 +25,12 @@ struct PlotSlot {
 };
 
 struct PlotTable {
-    std::array<PlotSlot, kPlotCount> slots{};
+    std::array<PlotSlot, kPlotCount> plotSlots{};
     int32_t scalePlot = 0;  // 0: none; 1-6: the plot labelling the vertical scale
 
     // Plot k, 1-6.
-    PlotSlot& plot(int k) { return slots[size_t(k - 1)]; }
-    const PlotSlot& plot(int k) const { return slots[size_t(k - 1)]; }
+    PlotSlot& plot(int k) { return plotSlots[size_t(k - 1)]; }
+    const PlotSlot& plot(int k) const { return plotSlots[size_t(k - 1)]; }
     // The source of plot k when it names a channel 1-24, else 0: a source read from a file
     // or set by anyone never indexes outside the channel values.
     int channel(int k) const {
