@@ -51,6 +51,8 @@ int CLivePlaybackDataDlg::OpenLogFile() {
     path_ = *chosen;
     StoreLastFolder(path_, kLogFolderEntry);
     title_ = FileTitle(path_);
+    // The log held so far goes first, so that two logs never take memory at once.
+    std::vector<unsigned char>().swap(data_);
     return ParseLogFile(path_, data_, directory_);
 }
 
