@@ -195,16 +195,16 @@ TEST(QtPlayback, AUserGoesThroughTheWindow) {
         });
         s.wait(250);
     }
-    // Fast to the middle of the log, then slowly while the pictures are taken.
+    // From the middle of the log, slowly while the pictures are taken.
     s.then([&] {
         control<QPushButton>(ids::kTemplatePlayback, pb::kStop)->click();
-        choose(control<QComboBox>(ids::kTemplatePlayback, pb::kRate), 1);
+        choose(control<QComboBox>(ids::kTemplatePlayback, pb::kRate), 3);
+        auto* bar = control<QScrollBar>(ids::kTemplatePlayback, pb::kPosition);
+        bar->setSliderDown(true);
+        bar->setSliderPosition(100);
+        bar->setSliderDown(false);
+        EXPECT_EQ(100, dlg.window().pos(pb::kPosition));
         control<QPushButton>(ids::kTemplatePlayback, pb::kPlay)->click();
-        return true;
-    });
-    s.then([&] {
-        if (control<QScrollBar>(ids::kTemplatePlayback, pb::kPosition)->value() < 80) return false;
-        choose(control<QComboBox>(ids::kTemplatePlayback, pb::kRate), 2);
         return true;
     });
     s.wait(300);

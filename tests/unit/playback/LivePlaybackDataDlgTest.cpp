@@ -5,6 +5,8 @@
 
 #include "PlaybackFixture.h"
 #include "api/Operations.h"
+#include "sim/EngineModel.h"
+#include "sim/LogImageBuilder.h"
 
 using namespace dornick;
 using namespace dornick::test;
@@ -185,6 +187,56 @@ TEST_F(Playback, NoRecordPastTheEndOfALog) {
         EXPECT_EQ(14 * 34, dlg.SampleOffset(14));
     });
     run();
+}
+
+// The sample log and logs as the log maker writes them (small pages, short and full records
+// in turn, an empty page closing a full one) play every log to its last record.
+TEST_F(Playback, SampleAndMadeLogsPlayToTheirEnds) {
+    sim::EngineModel engine(5);
+    sim::LogImageBuilder made(264, sim::LogImageBuilder::EndStyle::EmptyEndPage);
+    for (int log = 0; log < 3; ++log) {
+        made.beginLog(log % 2 ? 55 : 34);
+        for (int r = 0; r < (log == 1 ? 36 : 120); ++r) {  // 36 full records fill 9 pages
+            engine.step(100);
+            made.addRecord(engine.record(log % 2 == 1));
+        }
+        made.endLog();
+    }
+    const char* data = std::getenv("DORNICK_TEST_DATA");
+    ASSERT_NE(nullptr, data);
+    const std::string files[] = {std::string(data) + "/sample.ltl",
+                                 writeLog("made.ltl", made.fileBytes())};
+    int64_t t = 100;
+    for (const std::string& file : files) {
+        at(t, [&, file] {
+            load(file);
+            choose(pb::kRate, 0);
+        });
+        t += 100;
+        for (int log = 0; log < 3; ++log) {
+            at(t, [&, log] {
+                choose(pb::kSelectLog, log);
+                ASSERT_TRUE(click(pb::kPlay));
+            });
+            at(t + 900, [&, file, log] {
+                SCOPED_TRACE(file + " log " + std::to_string(log + 1));
+                EXPECT_TRUE(w()->isEnabled(pb::kPlay));  // played to its end
+                const LogDirectory& logs = dlg.logDirectory();
+                const int32_t lastRecord = logs.entries[size_t(log)].recordCount - 1;
+                DecodedSample last;
+                uint8_t type = 0;
+                ASSERT_TRUE(DecodeLogRecord(dlg.logData(), RecordOffset(logs, log, lastRecord),
+                                            AnalogCalibration{}, last, type));
+                const auto& shown = ui.textHistory(ids::kTemplatePlayback, pb::kSampleTime);
+                ASSERT_GE(shown.size(), 2u);
+                // The last record shown, then the rewind to the first.
+                EXPECT_EQ(last.sampleTimeText.str(), shown[shown.size() - 2]);
+            });
+            t += 1000;
+        }
+    }
+    run(t + 100);
+    EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(Playback, RejectedOrCancelledFilesLeaveTheWindowIdle) {
