@@ -35,9 +35,9 @@ int RunInFrame(int result, const std::function<void()>& operation) {
         try {
             operation();
         } catch (const std::exception& e) {
-            backend.messageBox(
-                nullptr, std::string("The operation stopped on an internal error: ") + e.what(),
-                "Error", ui::MB_ICONERROR);
+            backend.messageBox(nullptr, std::string("The operation stopped on an internal error: ") +
+                                            e.what(),
+                               "Error", ui::MB_ICONERROR);
         } catch (...) {
             backend.messageBox(nullptr, "The operation stopped on an internal error.", "Error",
                                ui::MB_ICONERROR);

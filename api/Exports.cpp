@@ -7,17 +7,13 @@ DORNICK_EXPORT int WriteMapToLiveTuner(CByteArray& map, CString name) {
     return dornick::api::WriteMapToLiveTuner(map, std::move(name));
 }
 
-DORNICK_EXPORT int LiveDownloadLogs(void) {
-    return dornick::api::LiveDownloadLogs();
-}
+DORNICK_EXPORT int LiveDownloadLogs(void) { return dornick::api::LiveDownloadLogs(); }
 
 DORNICK_EXPORT int WriteMapToPod(CByteArray& map, CString name) {
     return dornick::api::WriteMapToPod(map, std::move(name));
 }
 
-DORNICK_EXPORT int WriteFlash(void) {
-    return dornick::api::WriteFlash();
-}
+DORNICK_EXPORT int WriteFlash(void) { return dornick::api::WriteFlash(); }
 
 DORNICK_EXPORT int LivePlaybackData(void) {
     return dornick::api::LivePlaybackData();

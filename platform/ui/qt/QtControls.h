@@ -47,8 +47,8 @@ private:
     std::optional<uint32_t> colour_;
 };
 
-// A child window showing a picture the dialog draws itself, inside a one-pixel sunken edge:
-// the paint copies the finished pixels (both halves of a ring) and draws nothing else.
+// A child window showing a picture the dialog draws itself, inside a one-pixel sunken edge.
+// Besides the edge the paint only copies the finished pixels (both halves of a ring).
 class PictureControl final : public QWidget {
 public:
     explicit PictureControl(QWidget* parent) : QWidget(parent) {}
