@@ -2,6 +2,8 @@
 // timers and the routing of the user's actions.
 #include "playback/LivePlaybackDataDlg.h"
 
+#include <algorithm>
+
 #include "playback/ChannelControls.h"
 #include "playback/DecimalText.h"
 #include "resources/ControlIds.h"

@@ -1,6 +1,8 @@
 // The playback window's display: feeding the chart, the colour squares and bar, the limit texts
 // and scale labels, the chart's place, and the graph configuration.
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "playback/ChannelControls.h"

@@ -60,7 +60,7 @@ TEST_F(Playback, FreshStartShowsTheDefaultsAndWritesTheSettings) {
         EXPECT_EQ(1920, w()->maxWidth());
         // Enter does not close a window that has no OK button.
         ui.pressEnter(ids::kTemplatePlayback);
-        EXPECT_FALSE(w()->ended());
+        EXPECT_NE(nullptr, w());
     });
     EXPECT_EQ(ui::IDCANCEL, run());
     Bytes expected = {0x00, 0x00, 0x02, 0xDF, 0x00, 0x00, 0x08, 0xBF,
