@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dornick/Dornick.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -40,8 +41,7 @@ void clickLater(QAbstractButton* b) {
 TEST(LibraryPlayback, ASampleLogPlaysInTheHostsWindow) {
     setenv("DORNICK_SIMULATOR", "1", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const std::string store = testing::TempDir() + "playback-e2e";
-    setenv("XDG_DATA_HOME", store.c_str(), 1);
+    dornick::test::TempDir store;  // the window's settings and remembered folders
     int argc = 1;
     char arg0[] = "host";
     char* argv[] = {arg0, nullptr};
