@@ -35,3 +35,7 @@ DORNICK_EXPORT int CheckUSBConnected(int* podConnected, int* liveTunerConnected,
                                      int* bootloaderConnected) {
     return dornick::api::CheckUSBConnected(podConnected, liveTunerConnected, bootloaderConnected);
 }
+
+DORNICK_EXPORT int LivePlaybackData(void) {
+    return dornick::api::LivePlaybackData();
+}

@@ -9,6 +9,7 @@
 #include "livetuner/LiveRemoteAccessDlg.h"
 #include "map/ProgramMapDlg.h"
 #include "map/ProgramMapLiveTunerDlg.h"
+#include "playback/LivePlaybackDataDlg.h"
 
 namespace dornick::api {
 
@@ -66,6 +67,13 @@ int LiveRemoteAccess() {
 int CheckUSBConnected(int* podConnected, int* liveTunerConnected, int* bootloaderConnected) {
     return RunInFrame(0,
                       [&] { ProbeDevices(podConnected, liveTunerConnected, bootloaderConnected); });
+}
+
+int LivePlaybackData() {
+    return RunInFrame(1, [] {
+        CLivePlaybackDataDlg dlg;
+        dlg.DoModal();
+    });
 }
 
 }  // namespace dornick::api

@@ -2,13 +2,22 @@
 
 namespace dornick::ui {
 
-ControlModel::ControlModel(const DialogTemplate* tpl) {
+ControlModel::ControlModel(const DialogTemplate* tpl, Rect (*toPixels)(const ControlTemplate&)) {
     if (!tpl) return;
     for (const ControlTemplate& c : tpl->controls) {
         ControlState& s = controls_[c.id];
         s.kind = c.kind;
         s.text = c.text;
         s.enabled = (c.style & Disabled) == 0;
+        if (toPixels) s.place = toPixels(c);
+    }
+}
+
+void ControlModel::keepPictures() {
+    for (auto& [id, s] : controls_) {
+        if (!s.picture.pixels) continue;
+        s.pictureCopy = CopyPicture(s.picture);
+        s.picture = PictureView{};
     }
 }
 

@@ -57,6 +57,10 @@ public:
     void handleActivate() {
         Guarded([&] { OnActivate(); });
     }
+    // After the window took a new size (client width and height in pixels).
+    void handleSize(int sizeType, int width, int height) {
+        Guarded([&] { OnSize(sizeType, width, height); });
+    }
 
     DialogWindow& window() { return *window_; }
 
@@ -81,6 +85,7 @@ protected:
     virtual void OnKillFocus(int /*controlId*/) {}
     virtual void OnScroll(int /*controlId*/, int /*code*/, int /*thumbPos*/) {}
     virtual void OnActivate() {}
+    virtual void OnSize(int /*sizeType*/, int /*width*/, int /*height*/) {}
 
     void SetTimer(int timerId, unsigned periodMs) { window_->setTimer(timerId, periodMs); }
     void KillTimer(int timerId) { window_->killTimer(timerId); }

@@ -33,6 +33,22 @@ public:
     // Fill of a swatch or bar, 0x00BBGGRR.
     virtual void setColour(int id, uint32_t colour) = 0;
 
+    // Geometry in pixels, for dialogs that place or draw things themselves. A control's place
+    // in the client area (it moves when the content scrolls), and the client area's size.
+    virtual Rect controlRect(int id) = 0;
+    virtual Size clientSize() = 0;
+    // Sizes the user may give the window (a maximum of 0: no limit).
+    virtual void setSizeLimits(int minWidth, int minHeight, int maxWidth) = 0;
+    // The window's own horizontal scroll bar: range 0..maximum (0 hides it), page, position.
+    // It reports through the dialog's scroll handler as kWindowScrollBar.
+    virtual void setWindowScrollBar(int maximum, int page, int pos) = 0;
+    // Moves every control dx pixels across (negative: to the left), as content scrolls.
+    virtual void scrollContent(int dx) = 0;
+    // Shows `picture` in the child window `id` at `place` (client coordinates) inside a
+    // one-pixel sunken edge, making or moving the window as needed. The window repaints from
+    // the picture's pixels, which stay valid until the next call for this id.
+    virtual void showPicture(int id, const Rect& place, const PictureView& picture) = 0;
+
     virtual void setTimer(int timerId, unsigned periodMs) = 0;
     virtual void killTimer(int timerId) = 0;
     virtual void endDialog(int result) = 0;
@@ -45,7 +61,9 @@ public:
 // headless backend.
 class ModelWindow : public DialogWindow {
 public:
-    explicit ModelWindow(const DialogTemplate* tpl) : model_(tpl) {}
+    // Controls are placed as the platform places a template in its standard dialog font (a
+    // dialog unit is 1.5 pixels across and 1.625 down).
+    explicit ModelWindow(const DialogTemplate* tpl);
 
     void setText(int id, const std::string& text) override { model_.at(id).text = text; }
     std::string text(int id) override { return model_.at(id).text; }
@@ -64,6 +82,12 @@ public:
     int curSel(int id) override { return model_.at(id).curSel; }
     int itemCount(int id) override { return static_cast<int>(model_.at(id).items.size()); }
     void setColour(int id, uint32_t colour) override { model_.at(id).colour = colour; }
+    Rect controlRect(int id) override { return model_.at(id).place; }
+    Size clientSize() override { return client_; }
+    void setSizeLimits(int minWidth, int minHeight, int maxWidth) override;
+    void setWindowScrollBar(int maximum, int page, int pos) override;
+    void scrollContent(int dx) override;
+    void showPicture(int id, const Rect& place, const PictureView& picture) override;
 
     void setTimer(int, unsigned) override {}
     void killTimer(int) override {}
@@ -76,9 +100,18 @@ public:
 
     ControlModel& model() { return model_; }
     int result() const { return result_; }
+    // A picture shown in child window `id`, copied out (empty when none was shown).
+    Picture picture(int id) const;
+    // The window as the user sized it, within the limits set: as a resize would leave it.
+    Size resizeClient(int width, int height);
+    int minWidth() const { return minWidth_; }
+    int minHeight() const { return minHeight_; }
+    int maxWidth() const { return maxWidth_; }
 
 protected:
     ControlModel model_;
+    Size client_;
+    int minWidth_ = 0, minHeight_ = 0, maxWidth_ = 0;
     bool ended_ = false;
     int result_ = 0;
 };

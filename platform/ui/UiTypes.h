@@ -1,8 +1,10 @@
 #pragma once
 // Values shared by the dialogs and the user-interface backends. Message box flags and answers
 // keep their Windows values, as the dialogs are written against them.
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dornick::ui {
 
@@ -50,5 +52,41 @@ enum ScrollCode : int {
     SB_RIGHT = 7,
     SB_ENDSCROLL = 8,
 };
+
+// The id under which a window's own horizontal scroll bar reports (it has no control id).
+inline constexpr int kWindowScrollBar = 0;
+
+// Size types of a resize, with their Windows values.
+enum SizeType : int { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
+
+// A rectangle in pixels; right and bottom lie just outside it.
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool empty() const { return right <= left || bottom <= top; }
+    bool operator==(const Rect&) const = default;
+};
+
+struct Size {
+    int width = 0, height = 0;
+};
+
+// Pixels a dialog drew itself, opaque 0xAARRGGBB, rows `stride` pixels apart. The columns may
+// be kept as a ring: picture column x lies in stored column (firstColumn + x) % width.
+struct PictureView {
+    const uint32_t* pixels = nullptr;
+    int stride = 0;
+    int width = 0, height = 0;
+    int firstColumn = 0;
+};
+
+// A picture copied out of its view, columns in order.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+Picture CopyPicture(const PictureView& view);
 
 }  // namespace dornick::ui

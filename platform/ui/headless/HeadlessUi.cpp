@@ -78,6 +78,8 @@ void HeadlessUi::windowOpened(HeadlessWindow* w) {
 }
 
 void HeadlessUi::windowClosed(HeadlessWindow* w) {
+    // The pixels of a picture belong to the dialog, which may go before the test looks.
+    w->model().keepPictures();
     closed_[w->templateId()] = w->model();
     open_.erase(std::remove(open_.begin(), open_.end(), w), open_.end());
 }
@@ -232,6 +234,11 @@ void HeadlessWindow::setTimer(int timerId, unsigned periodMs) {
 
 void HeadlessWindow::killTimer(int timerId) {
     timers_.erase(timerId);
+}
+
+void HeadlessWindow::resize(int sizeType, int width, int height) {
+    const Size client = sizeType == SIZE_MINIMIZED ? Size{0, 0} : resizeClient(width, height);
+    owner_.handleSize(sizeType, client.width, client.height);
 }
 
 unsigned HeadlessWindow::timerPeriod(int timerId) const {

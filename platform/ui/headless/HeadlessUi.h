@@ -152,6 +152,9 @@ public:
 
     Dialog& owner() { return owner_; }
     int templateId() const { return templateId_; }
+    // The user resizes the window (kept within its limits), minimises or maximises it; the
+    // dialog hears of it as the platform tells it.
+    void resize(int sizeType, int width, int height);
     // The title the window shows.
     const std::string& title() const { return title_; }
     // The earliest due timer: (due time, timer id); false when none runs.

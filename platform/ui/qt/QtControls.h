@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/ui/UiTypes.h"
+
 namespace dornick::ui {
 
 // A click reaches the dialog as a command; the mark stays as the dialog last set it.
@@ -43,6 +45,25 @@ protected:
 
 private:
     std::optional<uint32_t> colour_;
+};
+
+// A child window showing a picture the dialog draws itself, inside a one-pixel sunken edge.
+// Besides the edge the paint only copies the finished pixels (both halves of a ring).
+class PictureControl final : public QWidget {
+public:
+    explicit PictureControl(QWidget* parent) : QWidget(parent) {}
+
+    void setPicture(const PictureView& picture) {
+        picture_ = picture;
+        update();
+    }
+    const PictureView& picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    PictureView picture_;
 };
 
 }  // namespace dornick::ui

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -72,6 +73,32 @@ void ColourSwatch::paintEvent(QPaintEvent*) {
         const uint32_t c = *colour_;
         p.fillRect(r.adjusted(1, 1, -1, -1),
                    QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+    }
+}
+
+void PictureControl::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    // The platform's static edge: shadow above and to the left, light below and to the right.
+    const QRect r = rect();
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(palette().color(QPalette::Light));
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+    const PictureView& v = picture_;
+    if (!v.pixels || v.width <= 0 || v.height <= 0) return;
+    p.setClipRect(r.adjusted(1, 1, -1, -1));
+    const int first = ((v.firstColumn % v.width) + v.width) % v.width;
+    const qsizetype bytesPerLine = qsizetype(v.stride) * 4;
+    // The ring's two halves side by side, wrapped without copying the pixels.
+    const QImage right(reinterpret_cast<const uchar*>(v.pixels + first), v.width - first, v.height,
+                       bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+    p.drawImage(1, 1, right);
+    if (first > 0) {
+        const QImage left(reinterpret_cast<const uchar*>(v.pixels), first, v.height, bytesPerLine,
+                          QImage::Format_ARGB32_Premultiplied);
+        p.drawImage(1 + v.width - first, 1, left);
     }
 }
 
@@ -151,6 +178,15 @@ protected:
     bool event(QEvent* e) override {
         if (e->type() == QEvent::WindowActivate) window_.owner().handleActivate();
         return QDialog::event(e);
+    }
+
+    void resizeEvent(QResizeEvent* e) override {
+        QDialog::resizeEvent(e);
+        window_.resized();
+    }
+    void changeEvent(QEvent* e) override {
+        QDialog::changeEvent(e);
+        if (e->type() == QEvent::WindowStateChange) window_.resized();
     }
 
 private:
@@ -550,6 +586,89 @@ void QtDialogWindow::setColour(int id, uint32_t colour) {
     if (auto* s = dynamic_cast<ColourSwatch*>(control(id))) s->setColour(colour);
 }
 
+Rect QtDialogWindow::controlRect(int id) {
+    QWidget* w = control(id);
+    if (!w) return {};
+    const QRect g = w->geometry();
+    return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+Size QtDialogWindow::clientSize() {
+    QWidget* bar = control(kWindowScrollBar);
+    const int barHeight = bar && !bar->isHidden() ? bar->height() : 0;
+    return Size{dialog_->width(), dialog_->height() - barHeight};
+}
+
+void QtDialogWindow::setSizeLimits(int minWidth, int minHeight, int maxWidth) {
+    dialog_->setMinimumSize(minWidth, minHeight);
+    dialog_->setMaximumWidth(maxWidth > 0 ? maxWidth : QWIDGETSIZE_MAX);
+}
+
+void QtDialogWindow::placeWindowScrollBar() {
+    QWidget* bar = control(kWindowScrollBar);
+    if (!bar) return;
+    const int h = bar->sizeHint().height();
+    bar->setGeometry(0, dialog_->height() - h, dialog_->width(), h);
+    bar->raise();
+}
+
+void QtDialogWindow::setWindowScrollBar(int maximum, int page, int pos) {
+    if (!control(kWindowScrollBar)) {
+        // The window's own bar lies along its bottom edge, over the content, as on the
+        // platform; it is not one of the template's controls and never scrolls with them.
+        auto* sb = new QScrollBar(Qt::Horizontal, dialog_.get());
+        sb->setObjectName(QStringLiteral("windowScrollBar"));
+        sb->setTracking(false);
+        controls_[kWindowScrollBar] = sb;
+        ranges_[kWindowScrollBar] = Range{0, 0, 0, 0};
+        const int id = kWindowScrollBar;
+        QObject::connect(sb, &QAbstractSlider::actionTriggered, dialog_.get(),
+                         [this, id](int action) { userScrolled(id, action); });
+        QObject::connect(sb, &QAbstractSlider::sliderMoved, dialog_.get(),
+                         [this, id](int position) { thumbTracked(id, position); });
+        QObject::connect(sb, &QAbstractSlider::sliderReleased, dialog_.get(),
+                         [this, id] { thumbReleased(id); });
+    }
+    Range& r = ranges_[kWindowScrollBar];
+    r = Range{0, maximum, std::max(page, 0), pos};
+    applyRange(kWindowScrollBar);
+    QWidget* bar = control(kWindowScrollBar);
+    bar->setVisible(maximum > 0);
+    placeWindowScrollBar();
+}
+
+void QtDialogWindow::scrollContent(int dx) {
+    for (auto& [id, w] : controls_)
+        if (id != kWindowScrollBar && w) w->move(w->pos() + QPoint(dx, 0));
+}
+
+void QtDialogWindow::showPicture(int id, const Rect& place, const PictureView& picture) {
+    auto* pc = dynamic_cast<PictureControl*>(control(id));
+    if (!pc) {
+        pc = new PictureControl(dialog_.get());
+        pc->setObjectName(QString::number(id));
+        controls_[id] = pc;
+        // Above the placeholder it covers, below the window's own scroll bar.
+        pc->raise();
+        if (QWidget* bar = control(kWindowScrollBar)) bar->raise();
+        pc->show();
+    }
+    const QRect g(place.left, place.top, place.width(), place.height());
+    if (pc->geometry() != g) pc->setGeometry(g);
+    pc->setPicture(picture);
+}
+
+void QtDialogWindow::resized() {
+    placeWindowScrollBar();
+    if (!initialised_ || ended_) return;
+    const Qt::WindowStates state = dialog_->windowState();
+    const int type = state & Qt::WindowMinimized   ? SIZE_MINIMIZED
+                     : state & Qt::WindowMaximized ? SIZE_MAXIMIZED
+                                                   : SIZE_RESTORED;
+    const Size client = type == SIZE_MINIMIZED ? Size{0, 0} : clientSize();
+    owner_.handleSize(type, client.width, client.height);
+}
+
 void QtDialogWindow::setTimer(int timerId, unsigned periodMs) {
     std::unique_ptr<QTimer>& t = timers_[timerId];
     if (!t) {
@@ -585,6 +704,7 @@ void QtDialogWindow::endDialog(int result) {
 
 int QtDialogWindow::runModal() {
     owner_.handleInit();
+    initialised_ = true;
     // A dialog ended during its initialisation is never shown.
     if (!ended_) dialog_->exec();
     if (!ended_) {

@@ -56,6 +56,12 @@ public:
     int curSel(int id) override;
     int itemCount(int id) override;
     void setColour(int id, uint32_t colour) override;
+    Rect controlRect(int id) override;
+    Size clientSize() override;
+    void setSizeLimits(int minWidth, int minHeight, int maxWidth) override;
+    void setWindowScrollBar(int maximum, int page, int pos) override;
+    void scrollContent(int dx) override;
+    void showPicture(int id, const Rect& place, const PictureView& picture) override;
 
     void setTimer(int timerId, unsigned periodMs) override;
     void killTimer(int timerId) override;
@@ -77,6 +83,8 @@ public:
     void userScrolled(int id, int action);
     void thumbTracked(int id, int position);
     void thumbReleased(int id);
+    // The window took a new size or state; tells the dialog when it is running.
+    void resized();
 
 private:
     // Windows keeps a scroll bar's range and page as given; Qt's range is that of positions.
@@ -87,6 +95,7 @@ private:
     QWidget* makeControl(const ControlTemplate& c);
     void applyRange(int id);
     void stopTimers();
+    void placeWindowScrollBar();
 
     Dialog& owner_;
     std::unique_ptr<QtDialogWidget> dialog_;
@@ -95,6 +104,7 @@ private:
     std::map<int, Range> ranges_;
     std::map<int, std::unique_ptr<QTimer>> timers_;
     bool ended_ = false;
+    bool initialised_ = false;
     int result_ = 0;
 };
 

@@ -1,0 +1,170 @@
+#pragma once
+// The playback window: engine data one sample at a time, replayed from a log file or (with the
+// streaming that builds on it) live from the Live Tuner, shown as values, status boxes and a
+// six-band strip chart. Its modes decide which controls work; one-shot timers drive the
+// replay, the layout and the repaints.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "chart/OscilloscopeCtrl.h"
+#include "logdata/DecodedSample.h"
+#include "logdata/LogFile.h"
+#include "platform/ui/Dialog.h"
+#include "playback/PlotTable.h"
+
+namespace dornick {
+
+class CLivePlaybackDataDlg : public ui::Dialog {
+public:
+    explicit CLivePlaybackDataDlg(ui::Dialog* parent = nullptr);
+    ~CLivePlaybackDataDlg() override;
+
+    enum ControlMode : int {
+        ModeIdle = 0,
+        ModePlayback = 1,
+        ModeStreamWaiting = 2,  // streaming chosen, no good sample yet or the link lost
+        ModeStreamLive = 3,     // good samples arriving
+    };
+
+    static constexpr int TimerRelayout = 9995;
+    static constexpr int TimerConnectFailed = 9996;
+    static constexpr int TimerStream = 9997;
+    static constexpr int TimerPlayback = 9998;
+    static constexpr int TimerRepaint = 9999;
+
+    // The window's size rules, in pixels.
+    static constexpr int kMinWidth = 1280;
+    static constexpr int kMinHeight = 750;
+    static constexpr int kMaxWidth = 1920;  // or the content's width, where that is wider
+    // Within this many pixels of the full width the window does not scroll.
+    static constexpr int kScrollSlack = 20;
+    // Scroll steps of a log beyond which every second record is played.
+    static constexpr uint16_t kMaxScrollSteps = 32767;
+
+    // --- Log files; usable on a window that is never shown -------------------------------
+    // Asks for a log file (starting in the folder last used for logs) and reads it: 1 loaded,
+    // 0 rejected (unreadable, or not a log file), 2 the choice was cancelled.
+    int OpenLogFile();
+    const std::vector<unsigned char>& logData() const { return data_; }
+    const LogDirectory& logDirectory() const { return directory_; }
+    const std::string& logPath() const { return path_; }
+    const std::string& logTitle() const { return title_; }
+
+    // --- What the data sources use -------------------------------------------------------
+    // Enables the controls of a mode and stops the timers of the other sources.
+    void SetControlMode(ControlMode mode);
+    ControlMode controlMode() const { return mode_; }
+    // Blank display before a new source.
+    void ResetLiveDisplay();
+    // Decodes the record at `offset` and shows it (and charts it when `feedChart`); false,
+    // with nothing changed, when it does not decode.
+    bool ShowRecord(const unsigned char* data, size_t length, int32_t offset, uint8_t& recordType,
+                    bool feedChart);
+
+    // --- The display ------------------------------------------------------------------------
+    // One column of the chart: the values of plots 1 to 6.
+    void PushChartSample(const std::array<float, kPlotCount>& values);
+    // Blanks the chart with columns of no data.
+    void ClearChart();
+    // Six bands from the plot table.
+    void RebuildChartBands();
+    void UpdateScaleLabels();
+    // Colour squares, the bar beside the chart, the limit texts.
+    void RepaintIndicators();
+    // Makes the chart at its placeholder and fits its drawing area to the window.
+    void PositionChart();
+
+    // --- Settings ----------------------------------------------------------------------------
+    // Reads the settings file; when there is no valid one, writes the current values.
+    bool LoadSettings();
+    // Writes the scale boxes and the plot table; on failure tells the user and ends the
+    // window with 0.
+    bool SaveSettings();
+
+    // --- Log playback --------------------------------------------------------------------
+    void StartPlayback();
+    void SelectLog();
+    void ApplyPlaybackRate();
+    // Where the record at scroll position `position` of the selected log lies; -1 when the
+    // position is outside the log.
+    int32_t SampleOffset(int position) const;
+    // Charts the window of samples that ends at the scroll position, no data before 0.
+    void ReplayChartWindow();
+
+    // For tests and tools.
+    const COscilloscopeCtrl& chart() const { return chart_; }
+    const DecodedSample& sample() const { return sample_; }
+    int32_t playbackPeriod() const { return playbackPeriod_; }
+    int sampleShift() const { return sampleShift_; }
+    int scrollOffset() const { return scrollOffset_; }
+    int fullWidth() const { return fullWidth_; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnTimer(int timerId) override;
+    void OnCommand(int controlId) override;
+    // The window has no OK button: Enter (in a scale box, say) does not close it.
+    void OnOK() override {}
+    void OnSelChange(int controlId) override;
+    void OnEditChange(int controlId) override;
+    void OnScroll(int controlId, int code, int thumbPos) override;
+    void OnActivate() override;
+    void OnSize(int sizeType, int width, int height) override;
+
+private:
+    // Writes the texts the window shows from the members that hold them.
+    void RefreshControls();
+    void ShowText(int id, const std::string& text);
+    // Copies the four scale boxes into the analog scale texts and the calibration.
+    void ReadScaleBoxes();
+    bool ShowDecoded(const unsigned char* data, size_t length, int32_t offset, uint8_t& recordType,
+                     bool feedChart);
+    bool AnyPlotHasSource() const;
+    void StopLogToFile();
+
+    void Play();
+    void Stop();
+    void PlaybackTick();
+    void RelayoutTick();
+    void PositionScrolled(int code, int thumbPos);
+    int ScrollSteps();
+
+    void ConfigureGraph();
+    int ContentWidth();
+    void WindowScrolled(int code, int thumbPos);
+    void ScrollContentTo(int offset);
+
+    ControlMode mode_ = ModeIdle;
+    bool initialised_ = false;
+
+    // The texts bound to the window's fields; the sample's own texts fill the value fields.
+    DecodedSample sample_;
+    AnalogCalibration calibration_;
+    std::string startTimeText_, endTimeText_;
+    std::string tuneCaption_, playbackCaption_;
+    std::array<std::string, kPlotCount> minimumText_, maximumText_;
+    std::array<std::string, 11> scaleText_;
+    std::map<int, std::string> shown_;
+
+    // The loaded log.
+    int sampleShift_ = 0;
+    LogDirectory directory_;
+    std::vector<unsigned char> data_;
+    std::string path_, title_;
+    int32_t selectedLog_ = 0;
+    int32_t selectedRecordCount_ = 0;
+    int32_t playbackPeriod_ = 1;
+
+    bool loggingToFile_ = false;
+
+    COscilloscopeCtrl chart_;
+    int scrollOffset_ = 0;
+    int windowScrollMax_ = 0;
+    int fullWidth_ = kMaxWidth;
+    ui::Rect windowRect_;
+};
+
+}  // namespace dornick

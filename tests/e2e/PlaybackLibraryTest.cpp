@@ -1,0 +1,113 @@
+// The playback window through the shared library, as the host calls it: a log file chosen in
+// the file dialog plays in the window of a Qt host, and the window closes like any other.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+#include "dornick/Dornick.h"
+#include "support/TempDir.h"
+
+namespace {
+
+QWidget* topLevel(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+}
+
+template <class W>
+W* playbackControl(int id) {
+    QWidget* d = topLevel(QStringLiteral("4004"));
+    return d ? d->findChild<W*>(QString::number(id)) : nullptr;
+}
+
+void clickLater(QAbstractButton* b) {
+    QMetaObject::invokeMethod(
+        b, [b] { b->click(); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+TEST(LibraryPlayback, ASampleLogPlaysInTheHostsWindow) {
+    setenv("DORNICK_SIMULATOR", "1", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    dornick::test::TempDir store;  // the window's settings and remembered folders
+    int argc = 1;
+    char arg0[] = "host";
+    char* argv[] = {arg0, nullptr};
+    QApplication app(argc, argv);
+    void* library = dlopen(DORNICK_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, library) << dlerror();
+    auto play = reinterpret_cast<decltype(&::LivePlaybackData)>(dlsym(library, "LivePlaybackData"));
+    ASSERT_NE(nullptr, play);
+
+    // The user's steps, each taken once the window shows what it needs.
+    std::vector<std::function<bool()>> steps;
+    QString title, firstTime, laterTime;
+    steps.push_back([&] {
+        auto* file = playbackControl<QAbstractButton>(7033);
+        if (!file) return false;
+        title = topLevel(QStringLiteral("4004"))->windowTitle();
+        clickLater(file);
+        return true;
+    });
+    steps.push_back([&] {
+        auto* files = qobject_cast<QFileDialog*>(topLevel(QStringLiteral("filedialog")));
+        if (!files) return false;
+        QMetaObject::invokeMethod(
+            files,
+            [files] {
+                if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(QStringLiteral(DORNICK_TEST_DATA_DIR "/sample.ltl"));
+                QMetaObject::invokeMethod(files, "accept");
+            },
+            Qt::QueuedConnection);
+        return true;
+    });
+    steps.push_back([&] {
+        auto* logs = playbackControl<QComboBox>(5050);
+        if (!logs || logs->count() != 3) return false;
+        firstTime = playbackControl<QComboBox>(5048)->currentText();
+        clickLater(playbackControl<QAbstractButton>(7031));
+        return true;
+    });
+    QElapsedTimer playing;
+    steps.push_back([&] {
+        if (!playing.isValid()) playing.start();
+        if (playing.elapsed() < 700) return false;
+        laterTime = playbackControl<QComboBox>(5048)->currentText();
+        playbackControl<QAbstractButton>(7032)->click();
+        auto* window = qobject_cast<QDialog*>(topLevel(QStringLiteral("4004")));
+        QMetaObject::invokeMethod(
+            window, [window] { window->reject(); }, Qt::QueuedConnection);
+        return true;
+    });
+    size_t next = 0;
+    QElapsedTimer limit;
+    limit.start();
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        while (next < steps.size() && steps[next]()) ++next;
+        if (limit.elapsed() > 30000) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->done(0);
+        }
+    });
+    driver.start(20);
+
+    EXPECT_EQ(1, play());
+    EXPECT_EQ(steps.size(), next);
+    EXPECT_EQ(QStringLiteral("Live Tuner Playback Logs (simulated devices)"), title);
+    EXPECT_FALSE(firstTime.isEmpty());
+    EXPECT_NE(firstTime, laterTime);
+}

@@ -1,0 +1,287 @@
+// The playback window with real widgets, as a user goes through it: load the sample log,
+// chart six plots chosen in the graph configuration, play at every rate, drag the position,
+// stop, close, and open it again to find the settings kept. Pictures of the window idle and
+// playing, at its minimum size and on a full-HD screen, are left for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <cstdlib>
+#include <functional>
+
+#include "QtTestSupport.h"
+#include "api/Operations.h"
+#include "platform/ui/qt/QtControls.h"
+#include "playback/LivePlaybackDataDlg.h"
+#include "resources/ControlIds.h"
+#include "support/TempDir.h"
+
+using namespace dornick;
+using namespace dornick::qttest;
+namespace pb = ids::playback;
+namespace gr = ids::graph;
+
+namespace {
+
+// Steps run in order from the driver's ticks; a step returns true when it is done.
+class Script {
+public:
+    void then(std::function<bool()> step) { steps_.push_back(std::move(step)); }
+    void wait(int ms) {
+        auto timer = std::make_shared<QElapsedTimer>();
+        then([timer, ms] {
+            if (!timer->isValid()) timer->start();
+            return timer->elapsed() >= ms;
+        });
+    }
+    bool operator()() {
+        while (next_ < steps_.size() && steps_[next_]()) ++next_;
+        return next_ == steps_.size();
+    }
+    size_t reached() const { return next_; }
+
+private:
+    std::vector<std::function<bool()>> steps_;
+    size_t next_ = 0;
+};
+
+QDialog* window(int templateId) {
+    return qobject_cast<QDialog*>(findTopLevel(QString::number(templateId)));
+}
+template <class W>
+W* control(int templateId, int id) {
+    QDialog* d = window(templateId);
+    return d ? d->findChild<W*>(QString::number(id)) : nullptr;
+}
+// A click as the user makes it, from the event loop (a modal window may open in it).
+void queueClick(QAbstractButton* b) {
+    QMetaObject::invokeMethod(
+        b, [b] { b->click(); }, Qt::QueuedConnection);
+}
+// A choice in a list as the user makes it.
+void choose(QComboBox* combo, int index) {
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+}
+void save(QWidget* w, const QString& name) {
+    const QString path = pictureDir() + QLatin1Char('/') + name;
+    EXPECT_TRUE(w->grab().save(path)) << path.toStdString();
+    std::printf("picture: %s\n", qPrintable(path));
+}
+QString samplePath() {
+    return QStringLiteral(DORNICK_TEST_DATA_DIR "/sample.ltl");
+}
+
+// The chart window's inside, as it is on screen, against the chart's own picture.
+void ExpectChartShownAsDrawn(const CLivePlaybackDataDlg& dlg) {
+    auto* shown = control<ui::PictureControl>(ids::kTemplatePlayback, 7050);
+    ASSERT_NE(nullptr, shown);
+    const QImage screen = shown->grab().toImage();
+    const ui::Picture drawn = ui::CopyPicture(dlg.chart().Picture());
+    ASSERT_GT(drawn.width, 100);
+    ASSERT_LE(drawn.width + 2, screen.width());
+    int differing = 0;
+    for (int y = 0; y < drawn.height; y += 3)
+        for (int x = 0; x < drawn.width; ++x)
+            if (screen.pixel(x + 1, y + 1) != drawn.at(x, y)) ++differing;
+    EXPECT_EQ(0, differing);
+}
+
+// How many of the six plot colours the chart shows.
+int PlotColoursShown(const CLivePlaybackDataDlg& dlg) {
+    const ui::Picture p = ui::CopyPicture(dlg.chart().Picture());
+    int found = 0;
+    for (int k = 1; k <= kPlotCount; ++k) {
+        const uint32_t c = ChartArgb(PlotColour(k));
+        found += std::find(p.pixels.begin(), p.pixels.end(), c) != p.pixels.end();
+    }
+    return found;
+}
+
+constexpr int kSources[kPlotCount] = {kChannelRpm,           kChannelThrottlePosition,
+                                      kChannelCoolantTemp,   kChannelBatteryVoltage,
+                                      kChannelTimingAdvance, kChannelManifoldPressure};
+
+}  // namespace
+
+TEST(QtPlayback, AUserGoesThroughTheWindow) {
+    test::TempDir dir;
+    CLivePlaybackDataDlg dlg;
+    Script s;
+    QDialog* d = nullptr;
+    auto scrollWindow = [&](QAbstractSlider::SliderAction action) {
+        auto* bar = d->findChild<QScrollBar*>(QStringLiteral("windowScrollBar"));
+        ASSERT_NE(nullptr, bar);
+        ASSERT_TRUE(bar->isVisible());
+        bar->triggerAction(action);
+    };
+
+    // Idle, at the minimum size and on a large screen.
+    s.then([&] {
+        d = window(ids::kTemplatePlayback);
+        if (!d) return false;
+        d->resize(1000, 600);
+        return true;
+    });
+    s.wait(300);
+    s.then([&] {
+        EXPECT_EQ(QSize(1280, 750), d->size());
+        EXPECT_GE(d->maximumWidth(), 1920);
+        save(d, QStringLiteral("4004-idle-1280x750.png"));
+        d->resize(1920, 1080);
+        return true;
+    });
+    s.wait(300);
+    s.then([&] {
+        save(d, QStringLiteral("4004-idle-1920x1080.png"));
+        queueClick(control<QRadioButton>(ids::kTemplatePlayback, pb::kPlaybackFromFile));
+        return true;
+    });
+    // The sample log, chosen in the file dialog.
+    s.then([&] {
+        auto* files = qobject_cast<QFileDialog*>(findTopLevel(QStringLiteral("filedialog")));
+        if (!files) return false;
+        QMetaObject::invokeMethod(
+            files,
+            [files] {
+                // The name as typed: the file list fills in only later.
+                if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(samplePath());
+                static_cast<QDialog*>(files)->accept();
+            },
+            Qt::QueuedConnection);
+        return true;
+    });
+    s.then([&] {
+        auto* logs = control<QComboBox>(ids::kTemplatePlayback, pb::kSelectLog);
+        return logs && logs->isEnabled() && logs->count() > 0;
+    });
+    // Six plots, RPM labelling the scale.
+    s.then([&] {
+        queueClick(control<QPushButton>(ids::kTemplatePlayback, pb::kConfigureGraph));
+        return true;
+    });
+    s.then([&] {
+        if (!window(ids::kTemplateGraph)) return false;
+        for (int k = 1; k <= kPlotCount; ++k)
+            choose(control<QComboBox>(ids::kTemplateGraph, gr::Source(k)), kSources[k - 1]);
+        control<QRadioButton>(ids::kTemplateGraph, gr::ScaleRadio(1))->click();
+        return true;
+    });
+    s.wait(250);
+    s.then([&] {
+        save(window(ids::kTemplateGraph), QStringLiteral("4007-six-plots.png"));
+        queueClick(control<QPushButton>(ids::kTemplateGraph, ids::kOk));
+        return true;
+    });
+    s.then([&] { return window(ids::kTemplateGraph) == nullptr; });
+    // Play at every rate (a log of 150 records ends within the fast ones: play it again).
+    for (int rate = 0; rate < 8; ++rate) {
+        s.then([&, rate] {
+            choose(control<QComboBox>(ids::kTemplatePlayback, pb::kRate), rate);
+            static constexpr int kPeriods[] = {1, 10, 100, 250, 500, 1000, 2000, 5000};
+            EXPECT_EQ(kPeriods[rate], dlg.playbackPeriod());
+            auto* play = control<QPushButton>(ids::kTemplatePlayback, pb::kPlay);
+            if (play->isEnabled()) play->click();
+            return true;
+        });
+        s.wait(250);
+    }
+    // From the middle of the log, slowly while the pictures are taken.
+    s.then([&] {
+        control<QPushButton>(ids::kTemplatePlayback, pb::kStop)->click();
+        choose(control<QComboBox>(ids::kTemplatePlayback, pb::kRate), 3);
+        auto* bar = control<QScrollBar>(ids::kTemplatePlayback, pb::kPosition);
+        bar->setSliderDown(true);
+        bar->setSliderPosition(100);
+        bar->setSliderDown(false);
+        EXPECT_EQ(100, dlg.window().pos(pb::kPosition));
+        control<QPushButton>(ids::kTemplatePlayback, pb::kPlay)->click();
+        return true;
+    });
+    s.wait(300);
+    s.then([&] {
+        save(d, QStringLiteral("4004-playing-1920x1080.png"));
+        scrollWindow(QAbstractSlider::SliderPageStepAdd);
+        scrollWindow(QAbstractSlider::SliderPageStepAdd);
+        return true;
+    });
+    s.wait(300);
+    s.then([&] {
+        save(d, QStringLiteral("4004-playing-1920x1080-scrolled.png"));
+        EXPECT_EQ(kPlotCount, PlotColoursShown(dlg));
+        d->resize(1280, 750);
+        return true;
+    });
+    s.wait(300);
+    s.then([&] {
+        save(d, QStringLiteral("4004-playing-1280x750.png"));
+        for (int i = 0; i < 4; ++i) scrollWindow(QAbstractSlider::SliderPageStepAdd);
+        return true;
+    });
+    s.wait(300);
+    s.then([&] {
+        save(d, QStringLiteral("4004-playing-1280x750-scrolled.png"));
+        EXPECT_EQ(kPlotCount, PlotColoursShown(dlg));
+        control<QPushButton>(ids::kTemplatePlayback, pb::kStop)->click();
+        return true;
+    });
+    // Dragging the thumb moves the values, not the chart; releasing it redraws the chart.
+    s.then([&] {
+        ExpectChartShownAsDrawn(dlg);
+        auto* bar = control<QScrollBar>(ids::kTemplatePlayback, pb::kPosition);
+        const std::vector<uint32_t> before = ui::CopyPicture(dlg.chart().Picture()).pixels;
+        const QString timeBefore =
+            control<QComboBox>(ids::kTemplatePlayback, pb::kSampleTime)->currentText();
+        bar->setSliderDown(true);
+        bar->setSliderPosition(bar->value() > 60 ? 20 : 120);
+        EXPECT_NE(timeBefore,
+                  control<QComboBox>(ids::kTemplatePlayback, pb::kSampleTime)->currentText());
+        EXPECT_EQ(before, ui::CopyPicture(dlg.chart().Picture()).pixels);
+        bar->setSliderDown(false);
+        EXPECT_NE(before, ui::CopyPicture(dlg.chart().Picture()).pixels);
+        return true;
+    });
+    s.wait(100);
+    s.then([&] {
+        ExpectChartShownAsDrawn(dlg);
+        QMetaObject::invokeMethod(
+            d, [d] { d->reject(); }, Qt::QueuedConnection);
+        return true;
+    });
+    {
+        Driver driver([&] { return s(); }, 60000);
+        EXPECT_EQ(ui::IDCANCEL, dlg.DoModal());
+        EXPECT_TRUE(driver.done()) << "stopped at step " << s.reached();
+    }
+
+    // Opened again: the six plots and the scale come back from the settings file.
+    Script again;
+    again.wait(200);
+    again.then([&] {
+        QDialog* w = window(ids::kTemplatePlayback);
+        if (!w) return false;
+        for (int k = 1; k <= kPlotCount; ++k) {
+            EXPECT_EQ(kSources[k - 1], g_plotTable.plot(k).source) << k;
+            auto* square = control<ui::ColourSwatch>(ids::kTemplatePlayback, pb::PlotMaxSquare(k));
+            EXPECT_TRUE(square && square->colour() == PlotColour(k)) << k;
+        }
+        EXPECT_EQ(1, g_plotTable.scalePlot);
+        EXPECT_EQ(QStringLiteral("12000.0"),
+                  control<QLabel>(ids::kTemplatePlayback, pb::kFirstScaleLabel)->text());
+        QMetaObject::invokeMethod(
+            w, [w] { w->reject(); }, Qt::QueuedConnection);
+        return true;
+    });
+    Driver driver([&] { return again(); }, 20000);
+    EXPECT_EQ(1, api::LivePlaybackData());
+    EXPECT_TRUE(driver.done());
+}
