@@ -39,3 +39,7 @@ DORNICK_EXPORT int CheckUSBConnected(int* podConnected, int* liveTunerConnected,
 DORNICK_EXPORT int LivePlaybackData(void) {
     return dornick::api::LivePlaybackData();
 }
+
+DORNICK_EXPORT int ExportLiveTunerLog(void) {
+    return dornick::api::ExportLiveTunerLog();
+}

@@ -9,6 +9,7 @@
 #include "livetuner/LiveRemoteAccessDlg.h"
 #include "map/ProgramMapDlg.h"
 #include "map/ProgramMapLiveTunerDlg.h"
+#include "playback/LiveExportLogDlg.h"
 #include "playback/LivePlaybackDataDlg.h"
 
 namespace dornick::api {
@@ -72,6 +73,13 @@ int CheckUSBConnected(int* podConnected, int* liveTunerConnected, int* bootloade
 int LivePlaybackData() {
     return RunInFrame(1, [] {
         CLivePlaybackDataDlg dlg;
+        dlg.DoModal();
+    });
+}
+
+int ExportLiveTunerLog() {
+    return RunInFrame(1, [] {
+        CLiveExportLogDlg dlg;
         dlg.DoModal();
     });
 }

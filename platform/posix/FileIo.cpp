@@ -90,16 +90,74 @@ bool ReplaceFileAt(int folderFd, const std::string& name, const void* data, size
 }
 
 bool ReplaceFile(const std::string& path, const void* data, size_t size, mode_t mode) {
+    ReplacementFile file;
+    return file.open(path, mode) && file.write(data, size) && file.commit();
+}
+
+ReplacementFile::~ReplacementFile() {
+    discard();
+}
+
+bool ReplacementFile::open(const std::string& path, mode_t mode) {
+    discard();
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) {
         errno = EISDIR;
         return false;
     }
-    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir) return false;
-    return ReplaceFileAt(dir.get(), name, data, size, mode);
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp", static_cast<int>(::getpid()), serial++);
+        temp_ = folder + "." + name + suffix;
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                     mode);
+        if (fd_ >= 0) {
+            path_ = path;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    temp_.clear();
+    return false;
+}
+
+bool ReplacementFile::write(const void* data, size_t size) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return WriteAll(fd_, data, size);
+}
+
+bool ReplacementFile::commit() {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    int error = ::fsync(fd_) == 0 ? 0 : errno;
+    if (::close(fd_) != 0 && !error) error = errno;
+    fd_ = -1;
+    if (!error && ::rename(temp_.c_str(), path_.c_str()) != 0) error = errno;
+    if (error) {
+        discard();
+        errno = error;
+        return false;
+    }
+    temp_.clear();
+    return true;
+}
+
+void ReplacementFile::discard() {
+    const int saved = errno;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    errno = saved;
 }
 
 }  // namespace dornick

@@ -30,4 +30,28 @@ bool ReplaceFileAt(int folderFd, const std::string& name, const void* data, size
 // has none).
 bool ReplaceFile(const std::string& path, const void* data, size_t size, mode_t mode = 0666);
 
+// A file written piece by piece that replaces `path` only once it is complete: the pieces go to
+// a new file beside it, and `commit` flushes it to the disk and renames it over `path`. Until
+// then (and for ever, when the writer goes without a commit) `path` keeps what it held.
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Starts the new file beside `path`; false (errno set) when it cannot be made.
+    bool open(const std::string& path, mode_t mode = 0666);
+    bool write(const void* data, size_t size);
+    // The new file takes `path`'s place; false (errno set, `path` untouched) on failure.
+    bool commit();
+    // Drops the new file.
+    void discard();
+
+private:
+    std::string path_;
+    std::string temp_;
+    int fd_ = -1;
+};
+
 }  // namespace dornick

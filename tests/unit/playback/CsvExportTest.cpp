@@ -1,0 +1,297 @@
+// Exporting a log file as CSV: the text byte for byte, the batches, the progress, the file
+// dialogs, and what happens when the file cannot be read, made or written.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <sstream>
+
+#include "api/Operations.h"
+#include "logdata/CsvText.h"
+#include "platform/ui/headless/HeadlessUi.h"
+#include "playback/LiveExportLogDlg.h"
+#include "resources/ControlIds.h"
+#include "support/Prompts.h"
+#include "support/TempDir.h"
+#include "unit/logdata/LogTestRecords.h"
+
+using namespace dornick;
+using dornick::testing::MakeFile;
+using dornick::testing::MakePage;
+using dornick::testing::MakeRecord;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+constexpr const char* kHeader =
+    "Log Number,Sample Time,Analog 1,Analog 2,RPM,MAP - Manifold Air Pressure (kPa),TPS - "
+    "Throttle Position Sensor (%),ECT - Engine Coolant Temp. (Deg.C),IAT - Intake Air "
+    "Temperature (Deg.C),Battery Voltage (V),Duty Cycle,Timing Advance (Degrees),Barometer "
+    "(kPa),Injector #1 VE Adjustment,Injector #2 VE Adjustment,Timing Advance Adjustment "
+    "(Degrees),Injector #1 Pulsewidth (mS),Injector #2 Pulsewidth (mS),Acceleration Enrichment "
+    "(mS),Wheel Speed (kph),Lean VE (%),Air Density (%),Warmup Enrichment (%),Afterstart "
+    "Enrichment (%),Prime Pulse (mS),Stepper Value (steps),Cranking Fuel,Rev. Limiter Hit,Fuel "
+    "Pump,High Temp.,ISC Calibrating,Speed Limiter Hit,Cooling Fan,Error Codes";
+
+// A short record: ECU type, firmware, status flags, engine speed, the two analog counts, time.
+Bytes Record(uint8_t ecuType, uint8_t flags, uint16_t rpm, uint16_t a1, uint16_t a2, uint16_t s,
+             uint16_t ms, bool full = false) {
+    const size_t span = full ? 47 : 26;
+    return MakeRecord(full, {{3, {ecuType, 0x02, 0x30, flags}},
+                             {7, {uint8_t(rpm >> 8), uint8_t(rpm)}},
+                             {span,
+                              {uint8_t(a1 >> 8), uint8_t(a1), uint8_t(a2 >> 8), uint8_t(a2),
+                               uint8_t(s >> 8), uint8_t(s), uint8_t(ms >> 8), uint8_t(ms)}}});
+}
+
+// One page of a log holding `records` (all of one kind), its last page.
+Bytes Page(uint16_t log, const std::vector<Bytes>& records, uint16_t sequence = 0,
+           bool last = true) {
+    const uint16_t size = static_cast<uint16_t>(records.empty() ? 34 : records[0].size());
+    return MakePage(528, records,
+                    {log, static_cast<uint16_t>(size * records.size()), size,
+                     static_cast<uint16_t>(records.size()), uint16_t(last ? 0xFFFF : 0), sequence});
+}
+
+// `count` short records of ECU type 7 in pages of 15, for log `log`.
+std::vector<Bytes> LogPages(uint16_t log, int count) {
+    std::vector<Bytes> pages;
+    for (int first = 0; first < count; first += 15) {
+        std::vector<Bytes> records;
+        for (int i = first; i < std::min(count, first + 15); ++i)
+            records.push_back(
+                Record(7, 0, uint16_t(i), 0, 0, uint16_t(i / 1000), uint16_t(i % 1000)));
+        pages.push_back(Page(log, records, uint16_t(pages.size()), first + 15 >= count));
+    }
+    return pages;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+    if (!line.empty() && line.back() == ',') fields.push_back("");
+    return fields;
+}
+
+struct CsvExport : ::testing::Test {
+    test::TempDir dir;
+    VirtualClock clock;
+    ui::HeadlessUi ui{clock};
+    std::string log = dir.file("rides/ride one.ltl");
+    std::string csv = dir.file("out/ride one.csv");
+
+    void writeLog(const std::vector<Bytes>& pages) {
+        const Bytes file = MakeFile(528, pages);
+        dir.file("rides/ride one.ltl", std::string(file.begin(), file.end()));
+        dir.file("out/.keep", "");
+    }
+    // Runs the export with the two files chosen; the CSV text written.
+    std::string run() {
+        ui.answerFile(log);
+        ui.answerFile(csv);
+        EXPECT_EQ(1, api::ExportLiveTunerLog());
+        EXPECT_FALSE(ui.stalled());
+        const Bytes bytes = test::TempDir::read(csv);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    std::vector<std::string> boxes() const { return test::MessageBoxes(ui); }
+};
+
+}  // namespace
+
+TEST_F(CsvExport, TwoLogsGiveTheirHeadingsAndOneRowPerRecord) {
+    writeLog({Page(0, {Record(7, 0x01, 1500, 0, 1023, 65, 7), Record(7, 0, 1600, 0, 0, 65, 107),
+                       Record(7, 0x80, 1700, 0, 0, 65, 207)}),
+              Page(1,
+                   {Record(12, 0x70, 900, 0, 0, 1, 0), Record(12, 0, 900, 0, 0, 1, 100),
+                    Record(12, 0, 900, 0, 0, 1, 200)},
+                   1)});
+    const std::string text = run();
+    EXPECT_EQ(std::vector<std::string>{"Success|Log file successfully exported.|64"}, boxes());
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_EQ(12u, lines.size());
+    EXPECT_EQ(std::string::npos, text.find('\r'));
+    EXPECT_EQ('\n', text.back());
+    EXPECT_EQ("ECU Type: 2009-2011 Yamaha Grizzly 700", lines[0]);
+    EXPECT_EQ("ECU Firmware Version: 2.3", lines[1]);
+    EXPECT_EQ(kHeader, lines[2]);
+    EXPECT_EQ(34u, Fields(lines[2]).size());
+    EXPECT_EQ(
+        "0,65.007,0.00,4.31,1500,0.0,0.0,0.0,0.0,0.0,0,0.0,0.0,0,0,0.0,0,0,0,0,0,0,0,0,0,0,"
+        "ON,OFF,OFF,OFF,OFF,OFF,OFF,OFF",
+        lines[3]);
+    EXPECT_EQ("0,65.207,0.00,0.00,1700", lines[5].substr(0, 23));
+    EXPECT_EQ(",ON", lines[5].substr(lines[5].size() - 3));
+    // A CDI type reports none of the three: N/A whatever the status bits say.
+    EXPECT_EQ("CDI Type: 2003+ Kawasaki Prairie 650/700, Brute Force 650SRA", lines[6]);
+    EXPECT_EQ("1,1.000,", lines[9].substr(0, 8));
+    EXPECT_EQ(
+        "OFF,OFF,OFF,OFF,N/A,N/A,N/A,OFF",
+        lines[9].substr(lines[9].size() - std::string("OFF,OFF,OFF,OFF,N/A,N/A,N/A,OFF").size()));
+    for (size_t i : {3, 4, 5, 9, 10, 11}) {
+        EXPECT_EQ(34u, Fields(lines[i]).size()) << lines[i];
+        const std::string& l = lines[i];
+        EXPECT_TRUE(l.ends_with(",ON") || l.ends_with(",OFF")) << l;
+    }
+    // The file dialogs as the user saw them.
+    const ui::PromptRecord& save = ui.prompts()[1];
+    EXPECT_EQ(ui::PromptRecord::SaveFile, save.kind);
+    EXPECT_EQ("ride one.csv", save.file.initialName);
+    EXPECT_EQ("Comma Separated Value (CSV) files (*.csv)|*.csv|All Files (*.*)|*.*||",
+              save.file.filter);
+    EXPECT_TRUE(save.file.overwritePrompt);
+    EXPECT_EQ((std::vector<std::string>{"Converting log file to CSV ..."}),
+              ui.textHistory(ids::kTemplateExportLog, ids::kStatusLine1));
+    EXPECT_EQ("Progress: 100.0%",
+              ui.textHistory(ids::kTemplateExportLog, ids::kStatusLine2).back());
+}
+
+TEST_F(CsvExport, ReportedCapabilitiesDecideTheThreeStatusColumns) {
+    // Type 3 reports the speed limiter only; type 7 all three.
+    writeLog(
+        {Page(0, {Record(3, 0x70, 0, 0, 0, 0, 0)}), Page(1, {Record(7, 0x50, 0, 0, 0, 0, 0)}, 1)});
+    const std::vector<std::string> lines = Lines(run());
+    ASSERT_EQ(8u, lines.size());
+    EXPECT_TRUE(lines[3].ends_with("OFF,OFF,OFF,OFF,N/A,ON,N/A,OFF")) << lines[3];
+    EXPECT_TRUE(lines[7].ends_with("OFF,OFF,OFF,OFF,ON,OFF,ON,OFF")) << lines[7];
+}
+
+TEST_F(CsvExport, LargeLogsGoInBatchesOfAThousand) {
+    writeLog(LogPages(0, 2500));
+    const std::vector<std::string> lines = Lines(run());
+    EXPECT_EQ(3u + 2500u, lines.size());
+    std::vector<std::string> steps;
+    for (const ui::TimerStart& t : ui.timerStarts())
+        steps.push_back(std::to_string(t.timerId) + "/" + std::to_string(t.periodMs));
+    EXPECT_EQ((std::vector<std::string>{"9996/1", "9997/1", "9997/1", "9997/1", "9998/1"}), steps);
+    // The progress line follows the next record's place in the data, then reads 100.0%.
+    const std::vector<std::string>& progress =
+        ui.textHistory(ids::kTemplateExportLog, ids::kStatusLine2);
+    ASSERT_EQ(4u, progress.size());
+    EXPECT_EQ("Progress: 100.0%", progress.back());
+}
+
+TEST(CsvExportScale, ProgressFitsSixteenBits) {
+    struct Case {
+        uint32_t bytes;
+        uint16_t divisor;
+        uint32_t maximum;
+    };
+    for (const Case& c : {Case{528, 1, 528}, Case{65535, 1, 65535}, Case{65536, 2, 32768},
+                          Case{200000, 4, 50000}, Case{45u << 20, 1024, 46080}}) {
+        uint16_t divisor = 0;
+        uint32_t maximum = 0;
+        CLiveExportLogDlg::ProgressScale(c.bytes, divisor, maximum);
+        EXPECT_EQ(c.divisor, divisor) << c.bytes;
+        EXPECT_EQ(c.maximum, maximum) << c.bytes;
+    }
+}
+
+TEST_F(CsvExport, MissingLogsAndBadFirstRecordsAsTheFileHasThem) {
+    // Log 1 has no pages; log 3's first record fails its check, so its heading is missing and
+    // its rows follow log 2's.
+    std::vector<Bytes> pages = {Page(0, {Record(7, 0, 1, 0, 0, 0, 0)}),
+                                Page(2, {Record(7, 0, 2, 0, 0, 0, 0)}, 1)};
+    Bytes bad = Record(7, 0, 3, 0, 0, 0, 0);
+    bad[1] ^= 0xFF;
+    pages.push_back(Page(3, {bad, Record(7, 0, 4, 0, 0, 0, 1)}, 2));
+    writeLog(pages);
+    const std::vector<std::string> lines = Lines(run());
+    ASSERT_EQ(9u, lines.size());
+    EXPECT_EQ("0,0.000,", lines[3].substr(0, 8));
+    EXPECT_EQ("2,0.000,", lines[7].substr(0, 8));
+    EXPECT_EQ("3,0.001,0.00,0.00,4,", lines[8].substr(0, 20));
+}
+
+TEST_F(CsvExport, UnreadableLogOrCancelledChoiceWritesNothing) {
+    dir.file("rides/not a log.ltl", "hello");
+    struct Case {
+        const char* name;
+        std::optional<std::string> logChoice;
+        std::optional<std::string> csvChoice;
+        std::vector<std::string> boxes;
+    };
+    writeLog({Page(0, {Record(7, 0, 1, 0, 0, 0, 0)})});
+    const std::vector<Case> cases = {
+        {"not a log",
+         dir.file("rides/not a log.ltl"),
+         csv,
+         {"Unable to Load File...|Log File Corrupt or Invalid Type.|16"}},
+        {"log choice cancelled", std::nullopt, csv, {}},
+        {"CSV choice cancelled", log, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualClock clock;
+        ui::HeadlessUi ui(clock);
+        ui.answerFile(c.logChoice);
+        ui.answerFile(c.csvChoice);
+        EXPECT_EQ(1, api::ExportLiveTunerLog());
+        EXPECT_EQ(c.boxes, test::MessageBoxes(ui));
+        EXPECT_FALSE(test::TempDir::exists(csv));
+    }
+}
+
+// A CSV file that cannot be made is reported and another may be chosen; one that cannot be
+// written whole leaves the file the user pointed at as it was.
+TEST_F(CsvExport, FilesThatCannotBeMadeOrWrittenAreReported) {
+    writeLog(LogPages(0, 40));
+    ui.answerFile(log);
+    ui.answerFile(dir.file("gone/x.csv"));
+    ui.answerNext(ui::IDRETRY);
+    ui.answerFile(csv);
+    EXPECT_EQ(1, api::ExportLiveTunerLog());
+    ASSERT_EQ(2u, boxes().size());
+    EXPECT_EQ("Unable to Save ...|The CSV file cannot be created.|21", boxes()[0]);
+    const Bytes written = test::TempDir::read(csv);
+    EXPECT_EQ(3u + 40u, Lines(std::string(written.begin(), written.end())).size());
+
+    // A disk that fills up: the old file stays whole, and the user is told.
+    dir.file("out/ride one.csv", "the export of last week\n");
+    writeLog(LogPages(0, 2500));
+    VirtualClock clock2;
+    ui::HeadlessUi ui2(clock2);
+    ui2.answerFile(log);
+    ui2.answerFile(csv);
+    struct rlimit old {};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    api::ExportLiveTunerLog();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_EQ(1u, test::MessageBoxes(ui2).size());
+    EXPECT_EQ("Write error|The CSV file could not be written.|16", test::MessageBoxes(ui2)[0]);
+    const Bytes kept = test::TempDir::read(csv);
+    EXPECT_EQ("the export of last week\n", std::string(kept.begin(), kept.end()));
+    // Nothing is left beside it.
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.file("out")))
+        ++files;
+    EXPECT_EQ(2u, files);  // the CSV and the folder's marker
+}
+
+TEST(CsvText, AnalogColumnsArePlainVolts) {
+    DecodedSample s;
+    uint8_t type = 0;
+    for (auto [count, text] :
+         {std::pair{0, "0.00"}, std::pair{1023, "4.31"}, std::pair{512, "2.16"}}) {
+        const Bytes r = Record(7, 0, 0, uint16_t(count), uint16_t(count), 0, 0);
+        Bytes padded = r;
+        padded.resize(55, 0xFF);
+        ASSERT_TRUE(DecodeLogRecord(padded, 0, kCsvCalibration, s, type));
+        std::string row;
+        AppendCsvRow(row, 0, s);
+        EXPECT_EQ(std::string("0,0.000,") + text + "," + text + ",", row.substr(0, 10 + 2 * 5 - 2));
+    }
+}
