@@ -5,11 +5,13 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/UiBackend.h"
 
@@ -48,15 +50,23 @@ private:
 
 class QtWindowsQuickAnswers final : public ui::UiBackend {
 public:
-    explicit QtWindowsQuickAnswers(std::string file) : file_(std::move(file)) {}
+    // The file dialogs are answered with `files` in turn (the last one again when they run out).
+    explicit QtWindowsQuickAnswers(std::vector<std::string> files) : files_(std::move(files)) {}
+    explicit QtWindowsQuickAnswers(std::string file)
+        : QtWindowsQuickAnswers(std::vector<std::string>{std::move(file)}) {}
     std::unique_ptr<ui::DialogWindow> createWindow(ui::Dialog& owner, const DialogTemplate& tpl,
                                                    ui::DialogWindow* parent) override {
         return qt_.createWindow(owner, tpl, parent);
     }
     std::optional<std::string> fileDialog(ui::DialogWindow*,
                                           const ui::FileDialogRequest&) override {
-        return file_;
+        if (files_.empty()) return std::nullopt;
+        const std::string file = files_[std::min(next_, files_.size() - 1)];
+        ++next_;
+        return file;
     }
+    // The file dialogs start again from the first answer.
+    void rewind() { next_ = 0; }
     void beginCall() override { qt_.beginCall(); }
     void endCall() override { qt_.endCall(); }
     // The text of the last box shown.
@@ -71,7 +81,8 @@ protected:
 
 private:
     ui::UiBackend& qt_ = *ui::qtUiBackend();
-    std::string file_;
+    std::vector<std::string> files_;
+    size_t next_ = 0;
 };
 
 }  // namespace dornick::bench

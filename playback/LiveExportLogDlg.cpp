@@ -50,6 +50,8 @@ bool CLiveExportLogDlg::OnInitDialog() {
     ProgressScale(playback_.logDirectory().byteCount, progressDivisor_, progressMaximum_);
     SetProgressRange(static_cast<int>(progressMaximum_ & 0xFFFF));
     SetProgress(0);
+    // The window has no button; Escape asks whether to stop.
+    OfferAbort("Stop the export? The file you chose is left as it was.");
     BeginTransfer();
     StartStep(kTimerStart, 1);
     return true;
@@ -154,6 +156,10 @@ void CLiveExportLogDlg::FinishStep() {
         return;
     }
     Succeed("Log file successfully exported.");
+}
+
+void CLiveExportLogDlg::OnAbort() {
+    output_.discard();
 }
 
 void CLiveExportLogDlg::FailToWrite(int error) {

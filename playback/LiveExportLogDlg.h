@@ -33,6 +33,7 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnStep(int timerId) override;
+    void OnAbort() override;
 
 private:
     // Asks where to write; the file is started at once, so that one that cannot be made is

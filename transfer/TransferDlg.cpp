@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "resources/ControlIds.h"
+#include "resources/DialogTemplate.h"
 
 namespace dornick {
 
@@ -49,11 +50,16 @@ void CTransferDlg::OnTimer(int timerId) {
     OnStep(timerId);
 }
 
+bool CTransferDlg::HasCancelButton() const {
+    const DialogTemplate* tpl = FindDialogTemplate(templateId());
+    return tpl && tpl->control(ids::kCancel);
+}
+
 void CTransferDlg::Finish() {
     if (phase_ == Phase::Finished) return;
     phase_ = Phase::Finished;
     StopSteps();
-    if (!abortQuestion_.empty()) EnableItem(ids::kCancel, false);
+    if (!abortQuestion_.empty() && HasCancelButton()) EnableItem(ids::kCancel, false);
 }
 
 void CTransferDlg::Fail(const std::string& text, const std::string& title, unsigned flags,
@@ -85,8 +91,10 @@ void CTransferDlg::OnCancel() {
         Dialog::OnCancel();
         return;
     }
-    // Escape asks like Cancel, and only while Cancel may be pressed.
-    if (phase_ == Phase::Running && !abortQuestion_.empty() && IsItemEnabled(ids::kCancel))
+    // Escape asks like Cancel, and only while Cancel may be pressed (always, in a window that
+    // has no Cancel button).
+    if (phase_ == Phase::Running && !abortQuestion_.empty() &&
+        (!HasCancelButton() || IsItemEnabled(ids::kCancel)))
         AskAbort();
 }
 

@@ -49,8 +49,9 @@ protected:
     void Succeed(const std::string& text);
 
     // --- the abort question ---------------------------------------------------------------
-    // Offers Cancel (7012), asking `question` titled "Abort". While Cancel is disabled the
-    // question is not asked (Escape included).
+    // Offers Cancel (7012) and Escape, asking `question` titled "Abort". While Cancel is
+    // disabled the question is not asked (Escape included); a window without a Cancel button
+    // asks on Escape.
     void OfferAbort(std::string question) { abortQuestion_ = std::move(question); }
     // Runs on a confirmed abort, after Finish and before the dialog ends with IDOK.
     virtual void OnAbort() {}
@@ -66,6 +67,7 @@ protected:
 private:
     void AskAbort();
     void StopSteps();
+    bool HasCancelButton() const;
 
     Phase phase_ = Phase::Idle;
     ProgressText progressText_;

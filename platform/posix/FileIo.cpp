@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/Trace.h"
 #include "platform/posix/UniqueFd.h"
@@ -89,21 +90,32 @@ bool ReplaceFileAt(int folderFd, const std::string& name, const void* data, size
     return true;
 }
 
-bool ReplaceFile(const std::string& path, const void* data, size_t size, mode_t mode) {
-    ReplacementFile file;
-    return file.open(path, mode) && file.write(data, size) && file.commit();
-}
-
 ReplacementFile::~ReplacementFile() {
     discard();
 }
 
 bool ReplacementFile::open(const std::string& path, mode_t mode) {
     discard();
-    const size_t slash = path.rfind('/');
+    // What is there now decides how it is replaced: a device or a pipe is written as it is (a
+    // new file could not take its place); a link is followed to the file it names, which is
+    // the one the user meant.
+    std::string target = path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            path_ = path;
+            return fd_ >= 0;
+        }
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    const size_t slash = target.rfind('/');
     const std::string folder =
-        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.empty()) {
         errno = EISDIR;
         return false;
@@ -111,12 +123,13 @@ bool ReplacementFile::open(const std::string& path, mode_t mode) {
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 16; ++attempt) {
         char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp", static_cast<int>(::getpid()), serial++);
+        std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp", static_cast<int>(::getpid()),
+                      serial++);
         temp_ = folder + "." + name + suffix;
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                     mode);
+        fd_ = ::open(temp_.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
         if (fd_ >= 0) {
-            path_ = path;
+            path_ = target;
             return true;
         }
         if (errno != EEXIST) break;
@@ -137,6 +150,12 @@ bool ReplacementFile::commit() {
     if (fd_ < 0) {
         errno = EBADF;
         return false;
+    }
+    // Written in place (a device, a pipe): only the close is left.
+    if (temp_.empty()) {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0;
     }
     int error = ::fsync(fd_) == 0 ? 0 : errno;
     if (::close(fd_) != 0 && !error) error = errno;

@@ -23,16 +23,15 @@ bool AppendToFile(const std::string& path, const void* data, size_t size, mode_t
 // Replaces the file `name` in the folder open as `folderFd` with `size` bytes: they are
 // written to a new file beside it, flushed to the disk, and renamed over it, so that the old
 // content stays whole until the new one is complete. A link planted under `name` is replaced,
-// never followed. False (and nothing changed) on any failure.
+// never followed (the way for the library's own files). False (and nothing changed) on any
+// failure.
 bool ReplaceFileAt(int folderFd, const std::string& name, const void* data, size_t size,
                    mode_t mode);
-// The same for a path: its folder is the part up to its last "/" (the current folder when it
-// has none).
-bool ReplaceFile(const std::string& path, const void* data, size_t size, mode_t mode = 0666);
-
 // A file written piece by piece that replaces `path` only once it is complete: the pieces go to
 // a new file beside it, and `commit` flushes it to the disk and renames it over `path`. Until
-// then (and for ever, when the writer goes without a commit) `path` keeps what it held.
+// then (and for ever, when the writer goes without a commit) `path` keeps what it held. A link
+// at `path` is followed (the file it names is replaced); a device or a pipe there is written
+// directly, as no file can take its place.
 class ReplacementFile {
 public:
     ReplacementFile() = default;

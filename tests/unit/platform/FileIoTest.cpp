@@ -27,27 +27,56 @@ size_t FilesIn(const std::string& folder) {
 }
 }  // namespace
 
-TEST(FileIo, ReplaceWritesWholeNewContentAndLeavesNothingBeside) {
+// The library's own files: replaced whole, private, and a link planted in their folder is
+// replaced, never followed.
+TEST(FileIo, OwnFilesAreReplacedWholeAndNeverThroughALink) {
     test::TempDir dir;
-    const std::string path = dir.file("f/settings.bak", "old content, longer than the new");
-    ASSERT_TRUE(ReplaceFile(path, "new", 3, 0600));
-    EXPECT_EQ("new", Text(path));
-    EXPECT_EQ(1u, FilesIn(dir.file("f")));
+    const std::string victim = dir.file("victim.txt", "keep me");
+    dir.file("store/settings.bak", "old content, longer than the new");
+    std::filesystem::create_symlink(victim, dir.file("store/log.bak"));
+    UniqueFd folder(::open(dir.file("store").c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_TRUE(ReplaceFileAt(folder.get(), "settings.bak", "new", 3, 0600));
+    ASSERT_TRUE(ReplaceFileAt(folder.get(), "log.bak", "/home/rider/", 12, 0600));
+    EXPECT_EQ("new", Text(dir.file("store/settings.bak")));
+    EXPECT_EQ("keep me", Text(victim));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("store/log.bak")));
+    EXPECT_EQ("/home/rider/", Text(dir.file("store/log.bak")));
+    EXPECT_EQ(2u, FilesIn(dir.file("store")));
     struct stat st;
-    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    ASSERT_EQ(0, ::stat(dir.file("store/settings.bak").c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 0777);
 }
 
-TEST(FileIo, ReplaceNeverFollowsAPlantedLink) {
+// A file the user chose: it keeps its old content until the new one is complete, a link to it
+// is followed, and a device is written as it is.
+TEST(FileIo, ReplacementFileTakesThePlaceOnlyWhenComplete) {
     test::TempDir dir;
-    const std::string victim = dir.file("victim.txt", "keep me");
-    std::filesystem::create_directories(dir.file("store"));
-    const std::string entry = dir.file("store/log.bak");
-    std::filesystem::create_symlink(victim, entry);
-    ASSERT_TRUE(ReplaceFile(entry, "/home/rider/", 12, 0600));
-    EXPECT_EQ("keep me", Text(victim));
-    EXPECT_FALSE(std::filesystem::is_symlink(entry));
-    EXPECT_EQ("/home/rider/", Text(entry));
+    const std::string old = dir.file("out/ride.csv", "last week's export\n");
+    {
+        ReplacementFile file;
+        ASSERT_TRUE(file.open(old));
+        ASSERT_TRUE(file.write("half", 4));
+        EXPECT_EQ("last week's export\n", Text(old));
+        EXPECT_EQ(2u, FilesIn(dir.file("out")));
+    }  // gone without a commit: nothing changed, nothing left beside
+    EXPECT_EQ("last week's export\n", Text(old));
+    EXPECT_EQ(1u, FilesIn(dir.file("out")));
+
+    std::filesystem::create_symlink(old, dir.file("out/latest.csv"));
+    ReplacementFile file;
+    ASSERT_TRUE(file.open(dir.file("out/latest.csv")));
+    ASSERT_TRUE(file.write("today\n", 6));
+    ASSERT_TRUE(file.commit());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("out/latest.csv")));
+    EXPECT_EQ("today\n", Text(old));
+
+    // A device cannot be replaced by a file: it is written, and its refusal reported.
+    ReplacementFile full;
+    ASSERT_TRUE(full.open("/dev/full"));
+    errno = 0;
+    EXPECT_FALSE(full.write("x", 1));
+    EXPECT_EQ(ENOSPC, errno);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 TEST(FileIo, FailuresAreReportedWithTheirReason) {
@@ -57,8 +86,9 @@ TEST(FileIo, FailuresAreReportedWithTheirReason) {
     EXPECT_FALSE(AppendToFile("/dev/full", "x", 1));
     EXPECT_EQ(ENOSPC, errno);
     // A folder that does not exist: nothing is made.
+    ReplacementFile file;
     errno = 0;
-    EXPECT_FALSE(ReplaceFile(dir.file("missing/out.csv"), "x", 1));
+    EXPECT_FALSE(file.open(dir.file("missing/out.csv")));
     EXPECT_EQ(ENOENT, errno);
     EXPECT_FALSE(test::TempDir::exists(dir.file("missing")));
 }

@@ -8,9 +8,12 @@
 
 #include "api/Operations.h"
 #include "logdata/CsvText.h"
+#include "logdata/EcuCatalogue.h"
 #include "platform/ui/headless/HeadlessUi.h"
 #include "playback/LiveExportLogDlg.h"
 #include "resources/ControlIds.h"
+#include "sim/EngineModel.h"
+#include "sim/LogImageBuilder.h"
 #include "support/Prompts.h"
 #include "support/TempDir.h"
 #include "unit/logdata/LogTestRecords.h"
@@ -254,6 +257,20 @@ TEST_F(CsvExport, FilesThatCannotBeMadeOrWrittenAreReported) {
     const Bytes written = test::TempDir::read(csv);
     EXPECT_EQ(3u + 40u, Lines(std::string(written.begin(), written.end())).size());
 
+    // A device that takes nothing: written as it is, and its refusal reported.
+    {
+        VirtualClock clockFull;
+        ui::HeadlessUi uiFull(clockFull);
+        uiFull.answerFile(log);
+        uiFull.answerFile(std::string("/dev/full"));
+        api::ExportLiveTunerLog();
+        ASSERT_EQ(1u, uiFull.prompts().size() - 2);
+        EXPECT_EQ("Write error|The CSV file could not be written.|16",
+                  test::MessageBoxes(uiFull)[0]);
+        EXPECT_EQ(0u, uiFull.prompts().back().detail.rfind("/dev/full\nThe disk is full.", 0));
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    }
+
     // A disk that fills up: the old file stays whole, and the user is told.
     dir.file("out/ride one.csv", "the export of last week\n");
     writeLog(LogPages(0, 2500));
@@ -279,6 +296,169 @@ TEST_F(CsvExport, FilesThatCannotBeMadeOrWrittenAreReported) {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.file("out")))
         ++files;
     EXPECT_EQ(2u, files);  // the CSV and the folder's marker
+}
+
+// Escape asks whether to stop; a stop leaves the file the user chose as it was.
+TEST_F(CsvExport, EscapeAsksAndAStopLeavesTheOldFile) {
+    for (int answer : {ui::IDNO, ui::IDYES}) {
+        SCOPED_TRACE(answer == ui::IDYES ? "yes" : "no");
+        VirtualClock clock;
+        ui::HeadlessUi ui(clock);
+        writeLog(LogPages(0, 5000));
+        dir.file("out/ride one.csv", "the export of last week\n");
+        ui.answerFile(log);
+        ui.answerFile(csv);
+        ui.at(2, [&] { EXPECT_TRUE(ui.pressEscape(ids::kTemplateExportLog)); });
+        ui.answerNext(answer);
+        api::ExportLiveTunerLog();
+        const std::vector<std::string> shown = test::MessageBoxes(ui);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ("Abort|Stop the export? The file you chose is left as it was.|52", shown[0]);
+        const Bytes bytes = test::TempDir::read(csv);
+        const std::string text(bytes.begin(), bytes.end());
+        if (answer == ui::IDYES) {
+            EXPECT_EQ(1u, shown.size());
+            EXPECT_EQ("the export of last week\n", text);
+        } else {
+            EXPECT_EQ("Success|Log file successfully exported.|64", shown.back());
+            EXPECT_EQ(3u + 5000u, Lines(text).size());
+        }
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.file("out")))
+            ++files;
+        EXPECT_EQ(2u, files);  // the CSV and the folder's marker: no half-written file beside
+    }
+}
+
+namespace {
+
+// The CSV text of records as the export's rules describe it, worked out here from the fields
+// with the formats themselves, apart from the library's own text writing.
+std::string Printed(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+std::string Printed(const char* format, int value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string ExpectedRow(int log, const LogRecordFields& f, bool full) {
+    std::string row = Printed("%d", log) + ",";
+    const int t = f.timeSeconds * 1000 + f.timeMilliseconds;
+    row += Printed("%1.3f", static_cast<double>(static_cast<float>(t) / 1000.0f)) + ",";
+    for (uint16_t n : {f.analog1Raw, f.analog2Raw}) {
+        const float volts = static_cast<float>(n * 4.31 / 1023.0);
+        const float value = static_cast<float>(volts * ((5.0f - 0.0f) / 5.0) + 0.0f);
+        row += Printed("%1.2f", static_cast<double>(value)) + ",";
+    }
+    auto tenth = [](int v) {
+        return Printed("%1.1f", static_cast<double>(static_cast<float>(v) / 10.0f));
+    };
+    auto fifth = [](int v) {
+        return Printed("%1.1f", static_cast<double>(static_cast<float>(v) / 5.0f));
+    };
+    row += Printed("%d", f.rpm) + "," + tenth(f.manifoldPressure) + "," +
+           tenth(f.throttlePosition) + "," + tenth(f.coolantTemp) + "," + tenth(f.intakeAirTemp) +
+           "," + tenth(f.batteryVoltage) + "," + Printed("%d", f.injectorDutyCycle & 0x7F) + "," +
+           fifth(f.timingAdvance) + "," + tenth(f.barometer) + "," +
+           Printed("%d", f.injector1VeAdjust) + "," + Printed("%d", f.injector2VeAdjust) + "," +
+           fifth(f.timingAdjust) + ",";
+    if (full) {
+        auto ms = [](int32_t v, const char* format) {
+            return Printed(format, static_cast<double>(static_cast<float>(v) / 16000.0f));
+        };
+        row += ms(f.injector1Pulsewidth, "%1.2f") + "," + ms(f.injector2Pulsewidth, "%1.2f") + "," +
+               ms(f.accelEnrichment, "%1.1f") + "," + Printed("%d", f.wheelSpeed) + "," +
+               Printed("%d", f.leanVe) + "," + Printed("%d", f.airDensity) + "," +
+               Printed("%d", f.warmupEnrichment) + "," + Printed("%d", f.afterstartEnrichment) +
+               "," + tenth(f.primePulse) + "," + Printed("%d", f.stepperValue) + ",";
+    } else {
+        row += "0,0,0,0,0,0,0,0,0,0,";
+    }
+    const EcuCapabilities caps = LookupEcuCapabilities(f.ecuType);
+    auto onOff = [&](uint8_t bit) { return std::string(f.statusFlags & bit ? "ON" : "OFF"); };
+    auto reported = [&](bool r, uint8_t bit) { return r ? onOff(bit) : std::string("N/A"); };
+    row += onOff(0x01) + "," + onOff(0x02) + "," + onOff(0x04) + "," + onOff(0x08) + "," +
+           reported(caps.iscReported, 0x10) + "," + reported(caps.speedLimiterReported, 0x20) +
+           "," + reported(caps.coolingFanReported, 0x40) + "," + onOff(0x80) + "\n";
+    return row;
+}
+
+std::string ExpectedHeading(const LogRecordFields& f) {
+    const int minor = f.firmwareMinor >> 4, sub = f.firmwareMinor & 0x0F;
+    char version[32];
+    if (sub)
+        std::snprintf(version, sizeof version, "%x.%x%x", f.firmwareMajor, minor, sub);
+    else
+        std::snprintf(version, sizeof version, "%x.%x", f.firmwareMajor, minor);
+    return EcuTypeText(f.ecuType) + "\nECU Firmware Version: " + version + "\n" + kHeader + "\n";
+}
+
+}  // namespace
+
+// Whole files from the engine model, several logs of both kinds and ECU types, compared byte
+// for byte with the text worked out from the records' fields.
+TEST_F(CsvExport, WholeFilesReadAsTheirRecordsSay) {
+    struct Log {
+        bool full;
+        int records;
+        uint8_t ecuType;
+    };
+    const std::vector<std::vector<Log>> files = {
+        {{false, 40, 7}},
+        {{true, 25, 4}, {false, 16, 12}, {true, 9, 3}},
+        {{false, 15, 0}, {true, 200, 17}},
+    };
+    for (size_t k = 0; k < files.size(); ++k) {
+        SCOPED_TRACE(k);
+        sim::EngineModel engine(static_cast<uint32_t>(11 + k));
+        sim::LogImageBuilder builder(528);
+        std::string expected;
+        int logNumber = 0;
+        for (const Log& l : files[k]) {
+            engine.setEcuType(l.ecuType);
+            builder.beginLog(l.full ? 55 : 34);
+            for (int i = 0; i < l.records; ++i) {
+                engine.step(97);
+                const LogRecordFields f = engine.fields();
+                if (i == 0) expected += ExpectedHeading(f);
+                expected += ExpectedRow(logNumber, f, l.full);
+                builder.addRecord(engine.record(l.full));
+            }
+            builder.endLog();
+            ++logNumber;
+        }
+        const Bytes file = builder.fileBytes();
+        dir.file("rides/ride one.ltl", std::string(file.begin(), file.end()));
+        dir.file("out/.keep", "");
+        VirtualClock clock;
+        ui::HeadlessUi ui(clock);
+        ui.answerFile(log);
+        ui.answerFile(csv);
+        api::ExportLiveTunerLog();
+        const Bytes bytes = test::TempDir::read(csv);
+        EXPECT_EQ(expected, std::string(bytes.begin(), bytes.end()));
+    }
+}
+
+// The sample log as a spreadsheet would read it: its headings, then 34 fields on every row.
+TEST_F(CsvExport, SampleLogGivesEveryColumnInPlace) {
+    log = std::string(std::getenv("DORNICK_TEST_DATA")) + "/sample.ltl";
+    dir.file("out/.keep", "");
+    const std::vector<std::string> lines = Lines(run());
+    ASSERT_GT(lines.size(), 3u);
+    size_t rows = 0;
+    for (const std::string& line : lines) {
+        if (line.rfind("ECU Type", 0) == 0 || line.rfind("CDI Type", 0) == 0 ||
+            line.rfind("ECU Firmware Version", 0) == 0)
+            continue;
+        EXPECT_EQ(34u, Fields(line).size()) << line;
+        if (line != kHeader) ++rows;
+    }
+    EXPECT_EQ(450u, rows);  // every record of the sample
 }
 
 TEST(CsvText, AnalogColumnsArePlainVolts) {
