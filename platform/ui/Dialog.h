@@ -57,6 +57,10 @@ public:
     void handleActivate() {
         Guarded([&] { OnActivate(); });
     }
+    // The program was told to stop (Ctrl-C, its terminal closed).
+    void handleInterrupt() {
+        Guarded([&] { OnInterrupt(); });
+    }
 
     DialogWindow& window() { return *window_; }
 
@@ -81,6 +85,8 @@ protected:
     virtual void OnKillFocus(int /*controlId*/) {}
     virtual void OnScroll(int /*controlId*/, int /*code*/, int /*thumbPos*/) {}
     virtual void OnActivate() {}
+    // Stop as Cancel would, without asking anything. By default: as the close box.
+    virtual void OnInterrupt() { OnCancel(); }
 
     void SetTimer(int timerId, unsigned periodMs) { window_->setTimer(timerId, periodMs); }
     void KillTimer(int timerId) { window_->killTimer(timerId); }
