@@ -159,7 +159,7 @@ int Run(const std::vector<std::string>& args, const Streams& io) {
     }
     if (inv.command.empty()) {
         c.tell(Usage());
-        return Finish(c, Outcome::Usage("no command given", true));
+        return Finish(c, Outcome::Usage("no command given"));
     }
     if (!spec) return Finish(c, Outcome::Usage("unknown command \"" + inv.command + "\""));
     if (std::string wrong = CheckUsage(*spec, inv); !wrong.empty())

@@ -1,5 +1,7 @@
 #include "DeviceExplanation.h"
 
+#include <QStringList>
+
 namespace dornick::host {
 
 QString ExplainAbsent(DeviceKind kind, const std::vector<AttachedDevice>& seen) {

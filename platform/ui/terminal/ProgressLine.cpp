@@ -139,8 +139,10 @@ std::string ProgressLine::take(int64_t nowMs, bool force) {
 
 std::string ProgressLine::end(int64_t nowMs) {
     if (!redraw_) return plainLines(nowMs);
+    // Nothing stands on the line (it was ended already): nothing to end.
+    if (onLine_.empty()) return {};
     std::string out = take(nowMs, true);
-    if (!onLine_.empty()) out += "\n";
+    out += "\n";
     onLine_.clear();
     drawnAtMs_ = -1;
     return out;

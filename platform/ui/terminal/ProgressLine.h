@@ -27,8 +27,8 @@ public:
     // What to write now, or "" when nothing is due. A redrawn line is drawn at most every
     // kRedrawMs unless `force`.
     std::string take(int64_t nowMs, bool force = false);
-    // Before other output: what is still due, and the end of a redrawn line, so that the
-    // other output starts on a line of its own.
+    // Before other output: the redrawn line brought up to date and ended (or, in plain lines,
+    // what is still due), so that the other output starts on a line of its own.
     std::string end(int64_t nowMs);
 
     // The rate over the last few seconds, once a second of it is known ("4.1 KiB/s").

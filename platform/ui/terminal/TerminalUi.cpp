@@ -296,8 +296,13 @@ void TerminalUi::deliverStop(int signalNumber) {
 }
 
 std::optional<std::string> TerminalUi::readLine(const OpenPrompt* prompt) {
-    std::string line;
+    std::string& line = typedAhead_;
     for (;;) {
+        if (const size_t newline = line.find('\n'); newline != std::string::npos) {
+            std::string typed = line.substr(0, newline);
+            line.erase(0, newline + 1);
+            return typed;
+        }
         const Wait w =
             runUntil([prompt] { return prompt && prompt->dismissed; }, settings_.inFd);
         if (w != Wait::Input) return std::nullopt;
@@ -307,8 +312,6 @@ std::optional<std::string> TerminalUi::readLine(const OpenPrompt* prompt) {
         // The end of the input (Ctrl-D, a closed terminal): no answer.
         if (n <= 0) return std::nullopt;
         line.append(buffer, static_cast<size_t>(n));
-        const size_t newline = line.find('\n');
-        if (newline != std::string::npos) return line.substr(0, newline);
     }
 }
 

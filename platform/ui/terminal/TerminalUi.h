@@ -112,6 +112,8 @@ private:
     StopSignals stops_;
     std::deque<std::optional<std::string>> files_;
     std::vector<std::string> chosen_;
+    // Typed input read past the end of the line asked for.
+    std::string typedAhead_;
     std::vector<TerminalWindow*> open_;
     std::vector<OpenPrompt*> prompts_;
     std::vector<ShownMessage> messages_;
