@@ -60,8 +60,8 @@ bool SimulatorFromEnvironment() {
 // Checks the command's operands and options against its entry in the table.
 std::string CheckUsage(const CommandSpec& spec, const Invocation& inv) {
     if (inv.operands.size() != spec.operands) {
-        if (inv.operands.size() < spec.operands) return std::string(spec.name) + " needs " +
-                                                         (spec.operands == 1 ? "a file" : "more");
+        if (inv.operands.size() < spec.operands)
+            return std::string(spec.name) + " needs " + (spec.operands == 1 ? "a file" : "more");
         return std::string(spec.name) + ": unexpected \"" + inv.operands[spec.operands] + "\"";
     }
     for (const auto& [name, value] : inv.options) {

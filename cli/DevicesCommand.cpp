@@ -40,13 +40,15 @@ Outcome RunDevices(Context& c) {
         } else if (d.kind == DeviceKind::LiveTuner && usable) {
             line += ", firmware version unknown (no answer to the status request)";
         } else if (d.kind == DeviceKind::Bootloader && usable) {
-            line += " (a Live Tuner waiting for its firmware: dornick update-livetuner "
-                    "FIRMWARE.dud)";
+            line +=
+                " (a Live Tuner waiting for its firmware: dornick update-livetuner "
+                "FIRMWARE.dud)";
         }
         c.say(line + "\n");
         list.push(std::move(item));
     }
-    if (devices.empty()) c.say("No USB Interface (pod), Live Tuner or Live Tuner bootloader found.\n");
+    if (devices.empty())
+        c.say("No USB Interface (pod), Live Tuner or Live Tuner bootloader found.\n");
     // The three answers of the presence probe: a usable device of each kind.
     Json flags = Json::Object();
     for (DeviceKind k : {DeviceKind::Pod, DeviceKind::LiveTuner, DeviceKind::Bootloader})

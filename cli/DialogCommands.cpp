@@ -75,7 +75,8 @@ std::string ExplainMissing(Context& c, const std::vector<DeviceKind>& kinds) {
         why += (why.empty() ? "" : "; ") + line;
     }
     if (!why.empty()) return why;
-    for (DeviceKind k : kinds) names += std::string(names.empty() ? "" : " or ") + DeviceKindName(k);
+    for (DeviceKind k : kinds)
+        names += std::string(names.empty() ? "" : " or ") + DeviceKindName(k);
     why = "no " + names + " is attached";
     c.tell("dornick: " + why + " (\"dornick devices\" lists what is).\n");
     return why;
@@ -111,7 +112,8 @@ Outcome RunOperation(Context& c, const DialogRun& run, const std::function<int()
         const std::string& file = ui.chosenFiles().back();
         c.result.set("file", file);
         struct stat st;
-        if (::stat(file.c_str(), &st) == 0) c.result.set("file_bytes", static_cast<int64_t>(st.st_size));
+        if (::stat(file.c_str(), &st) == 0)
+            c.result.set("file_bytes", static_cast<int64_t>(st.st_size));
     }
 
     if (ui.questionRefused())
@@ -197,7 +199,8 @@ Outcome RunFlash(Context& c) {
     const std::string& firmware = c.invocation.operands[0];
     if (through == "livetuner") {
         if (!ops.copyFirmwareToLiveTuner)
-            return NotAvailable(c, "copying ECU firmware into the Live Tuner (WriteFlashLiveTuner)");
+            return NotAvailable(c,
+                                "copying ECU firmware into the Live Tuner (WriteFlashLiveTuner)");
         return RunOperation(c, {{firmware}, "bytes", {DeviceKind::LiveTuner}},
                             ops.copyFirmwareToLiveTuner);
     }
@@ -211,16 +214,13 @@ Outcome RunUpdateLiveTuner(Context& c) {
     for (const AttachedDevice& d : ListAttachedDevices(Probe::kOpen))
         usable = usable || (d.kind != DeviceKind::Pod && d.problem.empty());
     if (!usable) {
-        const std::string why =
-            ExplainMissing(c, {DeviceKind::LiveTuner, DeviceKind::Bootloader});
+        const std::string why = ExplainMissing(c, {DeviceKind::LiveTuner, DeviceKind::Bootloader});
         c.result.set("messages", Json::Array());
         return Outcome::NoDevice(why);
     }
-    return RunOperation(c,
-                        {{c.invocation.operands[0]},
-                         "bytes",
-                         {DeviceKind::LiveTuner, DeviceKind::Bootloader}},
-                        LibraryOperations().updateLiveTuner);
+    return RunOperation(
+        c, {{c.invocation.operands[0]}, "bytes", {DeviceKind::LiveTuner, DeviceKind::Bootloader}},
+        LibraryOperations().updateLiveTuner);
 }
 
 Outcome RunDownloadLogs(Context& c) {

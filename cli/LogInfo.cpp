@@ -107,15 +107,16 @@ Outcome RunLogInfo(Context& c) {
             .set("start_ms", static_cast<int64_t>(s.startMs))
             .set("end_ms", static_cast<int64_t>(s.endMs));
         log.set("ecu_type_code", s.ecuType ? Json(*s.ecuType) : Json());
-        log.set("ecu_type", s.ecuType ? Json(WithoutPrefix(s.ecuTypeText, kEcuTypePrefix)) : Json());
+        log.set("ecu_type",
+                s.ecuType ? Json(WithoutPrefix(s.ecuTypeText, kEcuTypePrefix)) : Json());
         log.set("ecu_firmware",
                 s.ecuType ? Json(WithoutPrefix(s.firmwareText, kFirmwarePrefix)) : Json());
         logs.push(std::move(log));
 
-        std::snprintf(line, sizeof line,
-                      "Log %d: %d %s records (%d valid) in %d page%s, from %s to %s\n", s.number,
-                      s.records, RecordKindName(s.recordSize), s.validRecords, s.pages,
-                      s.pages == 1 ? "" : "s", Seconds(s.startMs).c_str(), Seconds(s.endMs).c_str());
+        std::snprintf(
+            line, sizeof line, "Log %d: %d %s records (%d valid) in %d page%s, from %s to %s\n",
+            s.number, s.records, RecordKindName(s.recordSize), s.validRecords, s.pages,
+            s.pages == 1 ? "" : "s", Seconds(s.startMs).c_str(), Seconds(s.endMs).c_str());
         c.say(line);
         if (s.ecuType)
             c.say("  " + s.ecuTypeText + "\n  " + s.firmwareText + "\n");

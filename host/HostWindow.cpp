@@ -1,7 +1,5 @@
 #include "HostWindow.h"
 
-#include "DeviceExplanation.h"
-
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,6 +10,8 @@
 #include <QMessageBox>
 #include <QTime>
 #include <QVBoxLayout>
+
+#include "DeviceExplanation.h"
 
 namespace dornick::host {
 

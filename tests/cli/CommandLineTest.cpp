@@ -26,8 +26,8 @@ struct CommandLine : ::testing::Test {
 
     // XDG_DATA_HOME in the test's folder; nothing of the caller's demo settings.
     std::vector<std::string> env() const {
-        return {"XDG_DATA_HOME=" + dir.file("data"), "DORNICK_SIMULATOR=",
-                "DORNICK_SIMULATOR_LIVE_TUNER_FIRMWARE=", "DORNICK_TRACE="};
+        return {"XDG_DATA_HOME=" + dir.file("data"),
+                "DORNICK_SIMULATOR=", "DORNICK_SIMULATOR_LIVE_TUNER_FIRMWARE=", "DORNICK_TRACE="};
     }
     test::ProgramRun dornick(const std::vector<std::string>& args, test::ProgramOptions o = {}) {
         std::vector<std::string> e = env();
@@ -122,8 +122,9 @@ TEST_F(CommandLine, LogInfoDescribesEachLog) {
 
     const test::ProgramRun text = dornick({"log-info", sample});
     EXPECT_EQ(0, text.exitCode);
-    EXPECT_TRUE(Contains(text.out, "Log 1: 150 full records (150 valid) in 17 pages, from "
-                                   "418.052 s to 432.952 s"))
+    EXPECT_TRUE(Contains(text.out,
+                         "Log 1: 150 full records (150 valid) in 17 pages, from "
+                         "418.052 s to 432.952 s"))
         << text.out;
     EXPECT_TRUE(Contains(text.out, "ECU Type: 2009-2011 Yamaha Grizzly 700")) << text.out;
 
@@ -151,8 +152,9 @@ TEST_F(CommandLine, DevicesListsTheSimulatedDevicesAndPicksOneByItsNode) {
     run = dornick({"--simulator", "--device", "/dev/ttyACM7", "devices", "--json"});
     EXPECT_EQ(3, run.exitCode);
     EXPECT_EQ("device_not_found", Outcome(run)["outcome"]);
-    EXPECT_TRUE(Contains(run.err, "no USB Interface (pod), Live Tuner or Live Tuner bootloader "
-                                  "at /dev/ttyACM7"))
+    EXPECT_TRUE(Contains(run.err,
+                         "no USB Interface (pod), Live Tuner or Live Tuner bootloader "
+                         "at /dev/ttyACM7"))
         << run.err;
 }
 
@@ -272,10 +274,9 @@ TEST_F(CommandLine, FlashShowsItsProgressAndSucceeds) {
     ASSERT_EQ(0, run.exitCode) << run.err;
     EXPECT_EQ("done", Outcome(run)["outcome"]);
     // Plain lines in a pipe: each kind of status once, the outcome with its title.
-    for (const char* line :
-         {"Uploading ECU Firmware (simulated devices)\n", "Enabling programming mode...\n",
-          "Erasing ECU memory...\n", "Writing page 0\n", "  50%",
-          "Success: Successfully programmed ECU\n"})
+    for (const char* line : {"Uploading ECU Firmware (simulated devices)\n",
+                             "Enabling programming mode...\n", "Erasing ECU memory...\n",
+                             "Writing page 0\n", "  50%", "Success: Successfully programmed ECU\n"})
         EXPECT_TRUE(Contains(run.err, line)) << line << " in:\n" << run.err;
     EXPECT_FALSE(Contains(run.err, "Writing page 1\n")) << run.err;
 }
@@ -310,8 +311,9 @@ TEST_F(CommandLine, StopSignalDuringAFlashStopsItAsCancelWould) {
         EXPECT_EQ("interrupted", Outcome(run)["outcome"]);
         EXPECT_FALSE(Contains(run.err, "Abort firmware download?")) << run.err;
         EXPECT_TRUE(Contains(run.err, "stopping the way Cancel would")) << run.err;
-        EXPECT_TRUE(Contains(run.err, "Firmware Download Stopped: The firmware download was "
-                                      "stopped."))
+        EXPECT_TRUE(Contains(run.err,
+                             "Firmware Download Stopped: The firmware download was "
+                             "stopped."))
             << run.err;
         EXPECT_FALSE(Contains(run.err, "Success")) << run.err;
         // It stopped at the next page, long before the 16 pages were written.
@@ -320,8 +322,8 @@ TEST_F(CommandLine, StopSignalDuringAFlashStopsItAsCancelWould) {
         ASSERT_FALSE(messages.empty());
         const std::string detail = messages.back().value("detail", "");
         int written = -1, total = -1;
-        ASSERT_EQ(2, std::sscanf(detail.c_str(), "Pages written and verified: %d of %d.",
-                                 &written, &total))
+        ASSERT_EQ(2, std::sscanf(detail.c_str(), "Pages written and verified: %d of %d.", &written,
+                                 &total))
             << detail;
         EXPECT_EQ(16, total);
         EXPECT_GE(written, 4);
@@ -344,5 +346,6 @@ TEST_F(CommandLine, UpdateRunsToItsEndThroughCtrlC) {
     ASSERT_TRUE(sent) << run.err;
     EXPECT_EQ(0, run.exitCode) << run.err;
     EXPECT_TRUE(Contains(run.err, "cannot be stopped safely")) << run.err;
-    EXPECT_TRUE(Contains(run.err, "Success: Live Tuner firmware successfully upgraded.")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Success: Live Tuner firmware successfully upgraded."))
+        << run.err;
 }

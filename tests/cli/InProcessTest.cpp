@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <functional>
-
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,13 +41,16 @@ CliRun RunHere(const std::vector<std::string>& args,
     std::thread reader([&] {
         bool outOpen = true, errOpen = true;
         while (outOpen || errOpen) {
-            pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
+            pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0},
+                             {errOpen ? err[0] : -1, POLLIN, 0}};
             if (::poll(fds, 2, -1) <= 0) continue;
             char buffer[4096];
             if (fds[0].revents) {
                 const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-                if (n > 0) run.out.append(buffer, static_cast<size_t>(n));
-                else outOpen = false;
+                if (n > 0)
+                    run.out.append(buffer, static_cast<size_t>(n));
+                else
+                    outOpen = false;
             }
             if (fds[1].revents) {
                 const ssize_t n = ::read(err[0], buffer, sizeof buffer);

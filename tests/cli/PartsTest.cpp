@@ -27,7 +27,7 @@ TEST(CliJson, StringsAlwaysParseBackToWhatTheyHeld) {
         {"Grüße, 温度", "Grüße, 温度"},
         // A path in another encoding: each byte read as Latin-1.
         {"caf\xe9.ltl", "caf\xc3\xa9.ltl"},
-        {"\xc3", "\xc3\x83"},                  // a sequence cut short
+        {"\xc3", "\xc3\x83"},                          // a sequence cut short
         {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},  // a surrogate is not UTF-8
     };
     for (const Case& c : cases) {
@@ -60,9 +60,11 @@ TEST(CliArguments, OptionsAnywhereAndTheirValues) {
     ASSERT_TRUE(ParseArguments({"log-info", "--", "-strange.ltl"}, files, error));
     EXPECT_EQ(std::vector<std::string>{"-strange.ltl"}, files.operands);
 
-    for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"flash", "--to"}, {"flash", "--to="}, {"x", "--json=1"},
-          {"x", "--name", "a", "--name", "b"}, {"x", "-q"}}) {
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"flash", "--to"},
+                                                {"flash", "--to="},
+                                                {"x", "--json=1"},
+                                                {"x", "--name", "a", "--name", "b"},
+                                                {"x", "-q"}}) {
         Invocation i;
         EXPECT_FALSE(ParseArguments(bad, i, error)) << bad.back();
     }
@@ -85,8 +87,9 @@ TEST(CliLogInfo, CountsValidRecordsAndRejectsWhatIsNoLogFile) {
     EXPECT_EQ(7, summary.logs[0].ecuType.value_or(0));
     EXPECT_EQ(150, summary.logs[1].validRecords);
 
-    for (const std::string& content : {std::string(), std::string("\x01\x07", 2) + std::string(300, 'x'),
-                                       std::string("\x02\x10", 2)}) {
+    for (const std::string& content :
+         {std::string(), std::string("\x01\x07", 2) + std::string(300, 'x'),
+          std::string("\x02\x10", 2)}) {
         LogFileSummary s;
         EXPECT_FALSE(SummariseLogFile(dir.file("bad.ltl", content), s));
     }

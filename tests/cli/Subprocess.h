@@ -60,8 +60,8 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
         const std::string entry = *e;
         bool replaced = false;
         for (const std::string& mine : options.env)
-            replaced = replaced || entry.substr(0, entry.find('=') + 1) ==
-                                       mine.substr(0, mine.find('=') + 1);
+            replaced = replaced ||
+                       entry.substr(0, entry.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
         if (!replaced) env.push_back(entry);
     }
     env.insert(env.end(), options.env.begin(), options.env.end());

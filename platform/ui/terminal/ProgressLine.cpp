@@ -18,10 +18,9 @@ std::string TextShape(const std::string& text) {
             shape += text[i];
             continue;
         }
-        while (i + 1 < text.size() &&
-               (std::isdigit(static_cast<unsigned char>(text[i + 1])) ||
-                (text[i + 1] == '.' && i + 2 < text.size() &&
-                 std::isdigit(static_cast<unsigned char>(text[i + 2])))))
+        while (i + 1 < text.size() && (std::isdigit(static_cast<unsigned char>(text[i + 1])) ||
+                                       (text[i + 1] == '.' && i + 2 < text.size() &&
+                                        std::isdigit(static_cast<unsigned char>(text[i + 2])))))
             ++i;
         shape += '#';
     }
@@ -100,7 +99,8 @@ std::string ProgressLine::drawnLine(int64_t nowMs) const {
         line += s.text;
     }
     // A line longer than the terminal would wrap, and "\r" would then no longer reach its start.
-    if (line.size() > static_cast<size_t>(columns_ - 1)) line.resize(static_cast<size_t>(columns_ - 1));
+    if (line.size() > static_cast<size_t>(columns_ - 1))
+        line.resize(static_cast<size_t>(columns_ - 1));
     // Texts of more than one line are drawn as one.
     std::replace(line.begin(), line.end(), '\n', ' ');
     return line;

@@ -267,9 +267,11 @@ TerminalUi::Wait TerminalUi::runUntil(const std::function<bool()>& done, int inp
         int64_t waitMs = best ? dueMs - now : -1;
         // A throttled progress line is drawn once its time has come.
         if (settings_.redraw && !open_.empty())
-            waitMs = waitMs < 0 ? ProgressLine::kRedrawMs : std::min(waitMs, ProgressLine::kRedrawMs);
+            waitMs =
+                waitMs < 0 ? ProgressLine::kRedrawMs : std::min(waitMs, ProgressLine::kRedrawMs);
         pollfd fds[2] = {{stops_.fd(), POLLIN, 0}, {inputFd, POLLIN, 0}};
-        const int n = ::poll(fds, inputFd >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(waitMs, INT_MAX)));
+        const int n =
+            ::poll(fds, inputFd >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(waitMs, INT_MAX)));
         drawProgress(false);
         if (n < 0 && errno != EINTR) {
             // Nothing to wait on is left: carry on by the clock alone.
@@ -303,8 +305,7 @@ std::optional<std::string> TerminalUi::readLine(const OpenPrompt* prompt) {
             line.erase(0, newline + 1);
             return typed;
         }
-        const Wait w =
-            runUntil([prompt] { return prompt && prompt->dismissed; }, settings_.inFd);
+        const Wait w = runUntil([prompt] { return prompt && prompt->dismissed; }, settings_.inFd);
         if (w != Wait::Input) return std::nullopt;
         char buffer[256];
         const ssize_t n = ::read(settings_.inFd, buffer, sizeof buffer);
@@ -315,8 +316,7 @@ std::optional<std::string> TerminalUi::readLine(const OpenPrompt* prompt) {
     }
 }
 
-bool TerminalUi::affirm(bool retryCancel,
-                        const OpenPrompt* prompt) {
+bool TerminalUi::affirm(bool retryCancel, const OpenPrompt* prompt) {
     const char* yes = retryCancel ? "retry" : "yes";
     const char* no = retryCancel ? "cancel" : "no";
     switch (settings_.answers) {
@@ -336,8 +336,9 @@ bool TerminalUi::affirm(bool retryCancel,
             return false;
         }
         refused_ = true;
-        write("dornick: this question needs an answer, and there is no terminal to ask it on: "
-              "run the command again with --yes or --no.\n");
+        write(
+            "dornick: this question needs an answer, and there is no terminal to ask it on: "
+            "run the command again with --yes or --no.\n");
         return false;
     }
     for (;;) {

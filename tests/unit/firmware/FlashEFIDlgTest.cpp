@@ -281,8 +281,8 @@ TEST_F(FlashThroughPod, StopRequestStopsAsCancelWithoutAsking) {
         int64_t stopAtMs;
         bool pagesWritten;
     };
-    for (const Case& c : {Case{"while pages are written", 5000, true},
-                          Case{"during programming mode", 1, false}}) {
+    for (const Case& c :
+         {Case{"while pages are written", 5000, true}, Case{"during programming mode", 1, false}}) {
         SCOPED_TRACE(c.name);
         ecu = std::make_shared<sim::EcuSim>();
         pod = std::make_shared<sim::PodSim>(ecu);

@@ -33,7 +33,8 @@ struct Output {
         std::string all;
         char buffer[4096];
         ssize_t n;
-        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) all.append(buffer, static_cast<size_t>(n));
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+            all.append(buffer, static_cast<size_t>(n));
         return all;
     }
 };
@@ -130,11 +131,13 @@ TEST(TerminalUi, QuestionsFromFlagsOrTheTerminalOrRefused) {
         int in[2] = {-1, -1};
         if (c.typed) {
             ASSERT_EQ(0, ::pipe(in));
-            ASSERT_EQ(static_cast<ssize_t>(strlen(c.typed)), ::write(in[1], c.typed, strlen(c.typed)));
+            ASSERT_EQ(static_cast<ssize_t>(strlen(c.typed)),
+                      ::write(in[1], c.typed, strlen(c.typed)));
             ::close(in[1]);
         }
         TerminalUi ui(Settings(out.fds[1], c.answers, in[0]));
-        EXPECT_EQ(c.answer, ui.messageBox(nullptr, "Go on?", "Question", c.buttons | MB_ICONQUESTION));
+        EXPECT_EQ(c.answer,
+                  ui.messageBox(nullptr, "Go on?", "Question", c.buttons | MB_ICONQUESTION));
         EXPECT_EQ(c.refused, ui.questionRefused());
         ASSERT_EQ(1u, ui.messages().size());
         EXPECT_EQ(c.answer, ui.messages()[0].answer);
