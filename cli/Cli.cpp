@@ -27,7 +27,7 @@ std::string Usage() {
         "messages as in a host program's dialogs, with progress on the terminal.\n"
         "\n"
         "Commands:\n";
-    for (const CommandSpec& c : Commands())
+    for (const CommandEntry& c : Commands())
         text += std::string("  ") + c.synopsis + "\n      " + c.summary + "\n";
     text +=
         "\n"
@@ -47,7 +47,7 @@ std::string Usage() {
     return text;
 }
 
-std::string CommandHelp(const CommandSpec& c) {
+std::string CommandHelp(const CommandEntry& c) {
     return std::string("Usage: dornick [OPTIONS] ") + c.synopsis + "\n\n" + c.details +
            "\nSee dornick --help for the options of every command, and man dornick.\n";
 }
@@ -58,16 +58,16 @@ bool SimulatorFromEnvironment() {
 }
 
 // Checks the command's operands and options against its entry in the table.
-std::string CheckUsage(const CommandSpec& spec, const Invocation& inv) {
-    if (inv.operands.size() != spec.operands) {
-        if (inv.operands.size() < spec.operands)
-            return std::string(spec.name) + " needs " + (spec.operands == 1 ? "a file" : "more");
-        return std::string(spec.name) + ": unexpected \"" + inv.operands[spec.operands] + "\"";
+std::string CheckUsage(const CommandEntry& entry, const Invocation& inv) {
+    if (inv.operands.size() != entry.operands) {
+        if (inv.operands.size() < entry.operands)
+            return std::string(entry.name) + " needs " + (entry.operands == 1 ? "a file" : "more");
+        return std::string(entry.name) + ": unexpected \"" + inv.operands[entry.operands] + "\"";
     }
     for (const auto& [name, value] : inv.options) {
         bool known = false;
-        for (const std::string& allowed : spec.options) known = known || allowed == name;
-        if (!known) return std::string(spec.name) + " takes no --" + name;
+        for (const std::string& allowed : entry.options) known = known || allowed == name;
+        if (!known) return std::string(entry.name) + " takes no --" + name;
     }
     return {};
 }
@@ -150,19 +150,19 @@ int Run(const std::vector<std::string>& args, const Streams& io) {
         c.result.set("version", DORNICK_VERSION);
         return Finish(c, Outcome::Done());
     }
-    const CommandSpec* spec = FindCommand(inv.command);
+    const CommandEntry* entry = FindCommand(inv.command);
     if (inv.help) {
-        if (!inv.command.empty() && !spec)
+        if (!inv.command.empty() && !entry)
             return Finish(c, Outcome::Usage("unknown command \"" + inv.command + "\""));
-        c.say(spec ? CommandHelp(*spec) : Usage());
+        c.say(entry ? CommandHelp(*entry) : Usage());
         return Finish(c, Outcome::Done());
     }
     if (inv.command.empty()) {
         c.tell(Usage());
         return Finish(c, Outcome::Usage("no command given"));
     }
-    if (!spec) return Finish(c, Outcome::Usage("unknown command \"" + inv.command + "\""));
-    if (std::string wrong = CheckUsage(*spec, inv); !wrong.empty())
+    if (!entry) return Finish(c, Outcome::Usage("unknown command \"" + inv.command + "\""));
+    if (std::string wrong = CheckUsage(*entry, inv); !wrong.empty())
         return Finish(c, Outcome::Usage(wrong));
 
     c.simulated = inv.simulator || SimulatorFromEnvironment();
@@ -171,7 +171,7 @@ int Run(const std::vector<std::string>& args, const Streams& io) {
         c.tell("dornick: " + wrong + " (\"dornick devices\" lists what is attached).\n");
         return Finish(c, Outcome::NoDevice(wrong));
     }
-    return Finish(c, spec->run(c));
+    return Finish(c, entry->run(c));
 }
 
 }  // namespace dornick::cli

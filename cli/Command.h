@@ -64,7 +64,7 @@ struct Context {
     ui::TerminalSettings terminal(const std::string& unit) const;
 };
 
-struct CommandSpec {
+struct CommandEntry {
     const char* name;
     const char* synopsis;
     const char* summary;
@@ -74,8 +74,8 @@ struct CommandSpec {
     Outcome (*run)(Context&);
 };
 
-const std::vector<CommandSpec>& Commands();
-const CommandSpec* FindCommand(const std::string& name);
+const std::vector<CommandEntry>& Commands();
+const CommandEntry* FindCommand(const std::string& name);
 
 // The commands' runs.
 Outcome RunDevices(Context& c);

@@ -26,8 +26,8 @@ ui::TerminalSettings Context::terminal(const std::string& unit) const {
     return s;
 }
 
-const std::vector<CommandSpec>& Commands() {
-    static const std::vector<CommandSpec> commands{
+const std::vector<CommandEntry>& Commands() {
+    static const std::vector<CommandEntry> commands{
         {"devices",
          "devices",
          "list the attached devices and whether they can be used",
@@ -105,8 +105,8 @@ const std::vector<CommandSpec>& Commands() {
     return commands;
 }
 
-const CommandSpec* FindCommand(const std::string& name) {
-    for (const CommandSpec& c : Commands())
+const CommandEntry* FindCommand(const std::string& name) {
+    for (const CommandEntry& c : Commands())
         if (name == c.name) return &c;
     return nullptr;
 }
