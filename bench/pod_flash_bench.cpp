@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "PodFlashFloor.h"
 #include "api/Operations.h"
 #include "device/PodProtocol.h"
 #include "firmware/FirmwareWriter.h"
@@ -22,38 +23,8 @@ namespace {
 
 constexpr int kLatencyMs = 1;
 
-struct FlashCounts {
-    int64_t reports = 0, replies = 0, entries = 0, ticks = 0;
-    // Reads of program memory: polls of the erase, polls of a page being written (the same
-    // read repeated right after Write Page), and the reads that verify the pages.
-    int64_t erasePolls = 0, pagePolls = 0, verifyReads = 0, pageWrites = 0;
-};
-
 FlashCounts Count(const sim::PodSim& pod, const ui::HeadlessUi& ui) {
-    FlashCounts c;
-    enum { Erasing, Polling, Verifying } phase = Erasing;
-    std::vector<uint8_t> polled;
-    for (const sim::PodReport& r : pod.reports()) {
-        ++c.reports;
-        if (r.bytes[1] == pod::kProgrammingEntry) ++c.entries;
-        if (r.bytes[1] != pod::kInstruction) continue;
-        ++c.replies;
-        const std::vector<uint8_t> instruction(r.bytes.begin() + 2, r.bytes.begin() + 6);
-        if (instruction[0] == pod::kWritePage) {
-            ++c.pageWrites;
-            phase = Polling;
-            polled.clear();
-        }
-        if (instruction[0] != pod::kReadProgramLow && instruction[0] != pod::kReadProgramHigh)
-            continue;
-        if (phase == Polling && (polled.empty() || polled == instruction)) {
-            polled = instruction;
-            ++c.pagePolls;
-            continue;
-        }
-        if (phase == Polling) phase = Verifying;
-        ++(phase == Erasing ? c.erasePolls : c.verifyReads);
-    }
+    FlashCounts c = CountReports(pod);
     for (const ui::TimerStart& t : ui.timerStarts()) c.ticks += t.periodMs;
     return c;
 }
@@ -88,9 +59,7 @@ void BM_FlashEcu64KiB(benchmark::State& state) {
             state.SkipWithError("the ECU does not hold the image");
         const FlashCounts c = Count(*podSim, ui);
         virtualMs = clock.nowMs();
-        floorMs = (c.reports + c.replies) * kLatencyMs +
-                  c.entries * (pod::kReleaseToEntryMs + pod::kEntryToEnableMs) +
-                  c.erasePolls * pod::kBusyPollMs + c.pagePolls * pod::kPagePollMs + c.ticks;
+        floorMs = FloorMs(c, kLatencyMs);
         counts = c;
         setDeviceBus(nullptr);
         state.ResumeTiming();

@@ -11,6 +11,8 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include "DeviceExplanation.h"
+
 namespace dornick::host {
 
 namespace {
@@ -28,7 +30,7 @@ QLabel* lamp() {
 }  // namespace
 
 HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool simulated)
-    : library_(library) {
+    : library_(library), simulated_(simulated) {
     setObjectName(QStringLiteral("dornick-host"));
     setWindowTitle(QStringLiteral("Dornick host"));
     auto* layout = new QVBoxLayout(this);
@@ -64,8 +66,10 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
     auto addLight = [&](Light& light, const QString& name, int row) {
         light.lamp = lamp();
         light.state = new QLabel;
-        grid->addWidget(light.lamp, row, 0);
-        grid->addWidget(new QLabel(name), row, 1);
+        light.state->setWordWrap(true);
+        light.state->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(light.lamp, row, 0, Qt::AlignTop);
+        grid->addWidget(new QLabel(name), row, 1, Qt::AlignTop);
         grid->addWidget(light.state, row, 2);
     };
     addLight(pod_, QStringLiteral("USB Interface (pod)"), 0);
@@ -282,7 +286,7 @@ void HostWindow::writeMap(const QString& text, decltype(&::WriteMapToPod) write)
     runOperation(text, [&] { return write(map, nameBytes); });
 }
 
-void HostWindow::setLight(Light& light, int connected) {
+void HostWindow::setLight(Light& light, int connected, const QString& why) {
     QString colour, text;
     if (connected < 0) {
         colour = QStringLiteral("#b0b0b0");
@@ -291,6 +295,9 @@ void HostWindow::setLight(Light& light, int connected) {
     } else if (connected) {
         colour = QStringLiteral("#2fb344");
         text = QStringLiteral("connected");
+    } else if (!why.isEmpty()) {
+        colour = QStringLiteral("#e0a030");
+        text = QStringLiteral("not connected: ") + why;
     } else {
         colour = QStringLiteral("#d8d8d8");
         text = QStringLiteral("not connected");
@@ -322,9 +329,15 @@ void HostWindow::refreshDevices() {
     int pod = 0, tuner = 0, boot = 0;
     library_.checkUSBConnected(&pod, &tuner, &boot);
     setBusy(false);
-    setLight(pod_, pod != 0);
-    setLight(liveTuner_, tuner != 0);
-    setLight(bootloader_, boot != 0);
+    // A light that is off while its device is on the bus says why, rather than leave the user
+    // guessing (no permission, another program holding it).
+    std::vector<AttachedDevice> seen;
+    if (!simulated_ && (pod == 0 || tuner == 0)) seen = ListAttachedDevices(Probe::kOpen);
+    setLight(pod_, pod != 0, pod ? QString() : ExplainAbsent(DeviceKind::Pod, seen));
+    setLight(liveTuner_, tuner != 0,
+             tuner ? QString() : ExplainAbsent(DeviceKind::LiveTuner, seen));
+    setLight(bootloader_, boot != 0,
+             boot || tuner ? QString() : ExplainAbsent(DeviceKind::Bootloader, seen));
     explainButtons(pod, tuner);
     refreshIfPending();
 }

@@ -40,7 +40,8 @@ private:
     void explainButtons(int pod, int liveTuner);
     void showNameLength();
     void chooseMapFile();
-    void setLight(Light& light, int connected);
+    // `why`: for a light that is off, why the device that is there cannot be used.
+    void setLight(Light& light, int connected, const QString& why = {});
     void setBusy(bool busy);
     // A device arrived or left: ask again once the events of one plug-in have settled.
     void devicesChanged();
@@ -48,6 +49,8 @@ private:
     void refreshIfPending();
 
     DornickLibrary& library_;
+    // The library's devices are simulated: what is on this machine's bus says nothing of them.
+    bool simulated_ = false;
     bool busy_ = false;
     bool refreshPending_ = false;
     QLineEdit* mapPath_ = nullptr;

@@ -266,6 +266,23 @@ void CLiveRemoteAccessDlg::FinishRefresh() {
     SetItemText(kEcuTypeLine, EcuTypeText(ecuType_));
     SetItemText(kEcuErrorLine, "ECU Error Code(s): " + ecuErrors_);
     SetTimer(kTimerPoll, 1);
+    // Once the poll after it has filled the log usage, every line is shown.
+    refreshNotReported_ = true;
+}
+
+void CLiveRemoteAccessDlg::ReportRefresh() {
+    if (!refreshNotReported_ || !onRefreshed) return;
+    refreshNotReported_ = false;
+    std::vector<std::string> lines;
+    for (int id : {kStateLine, kFirmwareVersionLine, kEcuTypeLine, kEcuFirmwareLine, kEcuErrorLine,
+                   kMapNameLine, kEcuFirmwareNameLine, kLogUsageLine})
+        lines.push_back(ItemText(id));
+    onRefreshed(lines);
+}
+
+void CLiveRemoteAccessDlg::EndConsole() {
+    StopTimers();
+    EndDialog(IDOK);
 }
 
 void CLiveRemoteAccessDlg::PollStep() {
@@ -292,6 +309,7 @@ void CLiveRemoteAccessDlg::PollStep() {
     std::snprintf(usage, sizeof usage, "Log usage: %1.1f%%", used * 100.0 / room);
     SetItemText(kLogUsageLine, usage);
     DisplayUpdate();
+    ReportRefresh();
     if (status_.state == state::kEcuUpgraded) {
         // The ECU reboots and the Live Tuner restarts: wait, then look for it again.
         reconnect_ = Reconnect::WaitForRestart;

@@ -8,7 +8,9 @@
 // the console looks for the Live Tuner, asks the ECU, or waits for the Live Tuner to restart
 // after an upgrade.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "device/LiveTunerBlocks.h"
 #include "platform/ui/Dialog.h"
@@ -48,6 +50,13 @@ public:
     // Name lines hold this many characters at most, prefix included.
     static constexpr size_t kMaxNameLine = 74;
 
+    // Called after every full refresh with the console's lines as shown (state, firmware
+    // version, ECU type, ECU firmware, ECU errors, map name, ECU firmware name, log usage): for
+    // callers that show them elsewhere, such as the command line.
+    std::function<void(const std::vector<std::string>&)> onRefreshed;
+    // Ends the console now, whatever the Live Tuner is doing (it goes on by itself).
+    void EndConsole();
+
 protected:
     bool OnInitDialog() override;
     void OnTimer(int timerId) override;
@@ -65,6 +74,8 @@ private:
     void EcuReplyStep();
     void EcuAttemptDone();
     void FinishRefresh();
+    // Hands the lines of a refresh, with the poll after it, to `onRefreshed`.
+    void ReportRefresh();
     void PollStep();
     void ReconnectStep();
     void AfterPoll();
@@ -90,6 +101,7 @@ private:
     uint8_t ecuType_ = 0x63;
     bool m_startEcuUpgrade;
     bool m_busy = false;
+    bool refreshNotReported_ = false;
 
     // The first connection, and the reconnection after an upgrade.
     int64_t connectSince_ = 0;

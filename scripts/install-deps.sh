@@ -6,6 +6,8 @@ packages=(
   qt6-base-dev libgl-dev libudev-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   umockdev libumockdev-dev
+  nlohmann-json3-dev
+  dpkg-dev file desktop-file-utils shared-mime-info
   clang libclang-rt-14-dev
   xvfb xauth
 )

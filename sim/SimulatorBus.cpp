@@ -1,5 +1,7 @@
 #include "sim/SimulatorBus.h"
 
+#include <cerrno>
+
 namespace dornick::sim {
 
 void SimulatorBus::attachSerial(std::shared_ptr<SimSerialDevice> device, std::string hardwareId,
@@ -24,8 +26,14 @@ std::vector<SerialPortInfo> SimulatorBus::listSerialPorts() {
 }
 
 std::unique_ptr<SerialPort> SimulatorBus::openSerialPort(const std::string& path) {
-    for (const Serial& s : serial_)
-        if (s.path == path && s.device->present()) return s.device->open();
+    for (const Serial& s : serial_) {
+        if (s.path != path || !s.device->present()) continue;
+        std::unique_ptr<SerialPort> port = s.device->open();
+        // A present port that does not open is held by another handle.
+        if (!port) errno = EBUSY;
+        return port;
+    }
+    errno = ENODEV;
     return nullptr;
 }
 
@@ -41,8 +49,13 @@ std::vector<HidDeviceInfo> SimulatorBus::listHidDevices() {
 }
 
 std::unique_ptr<HidDevice> SimulatorBus::openHidDevice(const std::string& path) {
-    for (const Hid& h : hid_)
-        if (h.path == path && h.device->present()) return h.device->open();
+    for (const Hid& h : hid_) {
+        if (h.path != path || !h.device->present()) continue;
+        std::unique_ptr<HidDevice> device = h.device->open();
+        if (!device) errno = EBUSY;
+        return device;
+    }
+    errno = ENODEV;
     return nullptr;
 }
 

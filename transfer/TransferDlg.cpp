@@ -48,6 +48,7 @@ void CTransferDlg::OnTimer(int timerId) {
     KillTimer(timerId);
     if (phase_ == Phase::Finished) return;
     OnStep(timerId);
+    StopIfAsked();
 }
 
 bool CTransferDlg::HasCancelButton() const {
@@ -103,9 +104,36 @@ void CTransferDlg::AskAbort() {
     const int answer = MessageBox(abortQuestion_, "Abort", MB_YESNO | MB_ICONEXCLAMATION);
     // The steps go on while the question is open: the work may have ended meanwhile.
     if (answer != IDYES || phase_ != Phase::Running) return;
+    Abort();
+}
+
+void CTransferDlg::Abort() {
     Finish();
     OnAbort();
     EndDialog(IDOK);
+}
+
+void CTransferDlg::OnInterrupt() {
+    switch (phase_) {
+        case Phase::Idle:
+            Dialog::OnCancel();
+            return;
+        case Phase::Finished:
+            return;
+        case Phase::Running:
+            stopAsked_ = true;
+            StopIfAsked();
+            return;
+    }
+}
+
+void CTransferDlg::StopIfAsked() {
+    if (!stopAsked_ || phase_ != Phase::Running || abortQuestion_.empty() ||
+        !IsItemEnabled(ids::kCancel))
+        return;
+    // An abort question still open is closed unanswered: the stop is the answer.
+    DismissPrompts();
+    Abort();
 }
 
 }  // namespace dornick

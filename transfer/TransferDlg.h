@@ -63,15 +63,23 @@ protected:
     void OnCommand(int controlId) override;
     void OnOK() override;
     void OnCancel() override;
+    // Stops as a confirmed abort would, without the question. While the work cannot be stopped
+    // (Cancel disabled, or no abort offered) the stop waits for the end of a step at which it
+    // can; work that can never be stopped runs to its end.
+    void OnInterrupt() override;
 
 private:
     void AskAbort();
+    void Abort();
+    // Carries out a stop asked for earlier, once Cancel may be pressed.
+    void StopIfAsked();
     void StopSteps();
     bool HasCancelButton() const;
 
     Phase phase_ = Phase::Idle;
     ProgressText progressText_;
     std::string abortQuestion_;
+    bool stopAsked_ = false;
 };
 
 }  // namespace dornick

@@ -62,9 +62,12 @@ class DeviceBus {
 public:
     virtual ~DeviceBus() = default;
     virtual std::vector<SerialPortInfo> listSerialPorts() = 0;
-    // Opens exclusively and configures the line; nullptr when the port cannot be had.
+    // Opens exclusively and configures the line; nullptr when the port cannot be had, errno
+    // then saying why (EACCES or EPERM: no permission; EBUSY or EWOULDBLOCK: another program
+    // holds it; ENOENT, ENODEV or ENXIO: gone).
     virtual std::unique_ptr<SerialPort> openSerialPort(const std::string& path) = 0;
     virtual std::vector<HidDeviceInfo> listHidDevices() = 0;
+    // nullptr when the device cannot be opened, errno then saying why, as above.
     virtual std::unique_ptr<HidDevice> openHidDevice(const std::string& path) = 0;
 };
 

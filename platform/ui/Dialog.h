@@ -61,6 +61,10 @@ public:
     void handleSize(int sizeType, int width, int height) {
         Guarded([&] { OnSize(sizeType, width, height); });
     }
+    // The program was told to stop (Ctrl-C, its terminal closed).
+    void handleInterrupt() {
+        Guarded([&] { OnInterrupt(); });
+    }
 
     DialogWindow& window() { return *window_; }
 
@@ -86,6 +90,8 @@ protected:
     virtual void OnScroll(int /*controlId*/, int /*code*/, int /*thumbPos*/) {}
     virtual void OnActivate() {}
     virtual void OnSize(int /*sizeType*/, int /*width*/, int /*height*/) {}
+    // Stop as Cancel would, without asking anything. By default: as the close box.
+    virtual void OnInterrupt() { OnCancel(); }
 
     void SetTimer(int timerId, unsigned periodMs) { window_->setTimer(timerId, periodMs); }
     void KillTimer(int timerId) { window_->killTimer(timerId); }

@@ -109,7 +109,11 @@ std::unique_ptr<SerialPort> OpenLinuxSerialPort(const std::string& path) {
     }
     // Programs that lock ports with flock instead keep us out here.
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        TraceErrno(("lock " + path).c_str());
+        const int error = errno;
+        TraceErrno(("lock " + path).c_str(), error);
+        fd.reset();
+        // The caller learns why from errno.
+        errno = error;
         return nullptr;
     }
     // Keep others out while we hold the port. As with the line settings, the results are not

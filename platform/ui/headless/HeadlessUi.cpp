@@ -51,6 +51,13 @@ bool HeadlessUi::pressEscape(int templateId) {
     return true;
 }
 
+bool HeadlessUi::interrupt(int templateId) {
+    HeadlessWindow* w = openWindow(templateId);
+    if (!w) return false;
+    w->owner().handleInterrupt();
+    return true;
+}
+
 bool HeadlessUi::pressEnter(int templateId) {
     HeadlessWindow* w = openWindow(templateId);
     if (!w) return false;

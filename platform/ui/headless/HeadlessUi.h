@@ -59,6 +59,8 @@ public:
     bool click(int templateId, int controlId);
     bool pressEscape(int templateId);
     bool pressEnter(int templateId);
+    // What Ctrl-C on the command line does to the open dialog with this template.
+    bool interrupt(int templateId);
 
     const std::vector<PromptRecord>& prompts() const { return prompts_; }
     // Called as each message box or file dialog opens, before it is answered: for tests that

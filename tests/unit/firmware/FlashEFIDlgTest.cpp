@@ -272,6 +272,38 @@ TEST_F(FlashThroughPod, AbortWhilePagesAreWritten) {
     EXPECT_TRUE(ecu->running());
 }
 
+// Ctrl-C on the command line stops the flash as a confirmed Cancel would, without the
+// question: at once while pages are written; before that, as soon as Cancel is offered (after
+// the erase). Either way the ECU is released and the user told what state it is in.
+TEST_F(FlashThroughPod, StopRequestStopsAsCancelWithoutAsking) {
+    struct Case {
+        const char* name;
+        int64_t stopAtMs;
+        bool pagesWritten;
+    };
+    for (const Case& c :
+         {Case{"while pages are written", 5000, true}, Case{"during programming mode", 1, false}}) {
+        SCOPED_TRACE(c.name);
+        ecu = std::make_shared<sim::EcuSim>();
+        pod = std::make_shared<sim::PodSim>(ecu);
+        bus.detachAll();
+        bus.attachHid(pod, "/dev/hidraw0");
+        const size_t before = ui.prompts().size();
+        const std::string path = dud(BelievableFirmwareImage(16 * 1024, 9));
+        ui.at(clock.nowMs() + c.stopAtMs,
+              [&] { EXPECT_TRUE(ui.interrupt(ids::kTemplateFlashFirmware)); });
+        flash(path);
+        ASSERT_EQ(before + 2, ui.prompts().size());  // the file, and the report of the stop
+        const ui::PromptRecord& stopped = ui.prompts().back();
+        EXPECT_EQ("Firmware Download Stopped", stopped.title);
+        EXPECT_EQ(c.pagesWritten, ecu->pageWrites() > 0);
+        EXPECT_LT(ecu->pageWrites(), 64);
+        EXPECT_EQ(1, ecu->erases());
+        EXPECT_EQ(pod::kRelease, lastCommand());
+        EXPECT_TRUE(ecu->running());
+    }
+}
+
 TEST_F(FlashThroughPod, AbortQuestionAnsweredNoOrTooLate) {
     struct Case {
         const char* name;

@@ -26,16 +26,20 @@ public:
     int aborts = 0;
     int throwAtTick = -1;
     bool throwInAbort = false;
+    // Cancel is enabled from this tick on (0: from the start); -1: no abort is offered.
+    int cancelFromTick = 0;
 
 protected:
     bool OnInitDialog() override {
-        OfferAbort("Abort this?");
+        if (cancelFromTick >= 0) OfferAbort("Abort this?");
+        EnableItem(ids::kCancel, cancelFromTick == 0);
         BeginTransfer();
         StartStep(kTick, 10);
         return true;
     }
     void OnStep(int) override {
-        if (++ticks == throwAtTick) throw std::runtime_error("step went wrong");
+        if (++ticks == cancelFromTick) EnableItem(ids::kCancel, true);
+        if (ticks == throwAtTick) throw std::runtime_error("step went wrong");
         if (ticks == 10)
             Succeed("All done.");
         else
@@ -152,4 +156,48 @@ TEST(Transfer, ExceptionInAnyHandlerEndsTheDialogWithTheInternalErrorBox) {
         EXPECT_EQ(nullptr, ui.openWindow(ids::kTemplateDownloadLogs));
         EXPECT_FALSE(ui.stalled());
     }
+}
+
+// Ctrl-C on the command line: the dialog stops as a confirmed abort would, without asking; while
+// Cancel is not yet offered the stop waits for the step after which it is; a transfer without
+// an abort runs to its end.
+TEST(Transfer, StopRequestAbortsWithoutAskingOnceCancelIsOffered) {
+    struct Case {
+        const char* name;
+        int cancelFromTick;
+        int64_t stopAtMs;
+        int aborts, ticks;
+        std::vector<std::string> boxes;
+    };
+    const std::vector<Case> cases = {
+        {"cancel offered", 0, 32, 1, 3, {}},
+        {"cancel offered later", 6, 32, 1, 6, {}},
+        {"no abort offered", -1, 32, 0, 10, {kDone}},
+        {"after the end", 0, 200, 0, 10, {kDone}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualClock clock;
+        ui::HeadlessUi ui(clock);
+        ProbeTransfer dlg;
+        dlg.cancelFromTick = c.cancelFromTick;
+        ui.at(c.stopAtMs, [&] { ui.interrupt(ids::kTemplateDownloadLogs); });
+        EXPECT_EQ(ui::IDOK, dlg.DoModal());
+        EXPECT_EQ(c.aborts, dlg.aborts);
+        EXPECT_EQ(c.ticks, dlg.ticks);
+        EXPECT_EQ(c.boxes, test::MessageBoxes(ui));
+        EXPECT_FALSE(ui.stalled());
+    }
+}
+
+TEST_F(TransferRun, StopRequestClosesAnOpenAbortQuestion) {
+    // Cancel pressed, the question open for a while, then Ctrl-C: the stop is the answer.
+    ui.at(32, [&] { EXPECT_TRUE(ui.click(ids::kTemplateDownloadLogs, ids::kCancel)); });
+    ui.answerNext(ui::IDNO, 1000);
+    ui.at(45, [&] { EXPECT_TRUE(ui.interrupt(ids::kTemplateDownloadLogs)); });
+    EXPECT_EQ(ui::IDOK, dlg.DoModal());
+    EXPECT_EQ(1, dlg.aborts);
+    ASSERT_EQ(std::vector<std::string>{kQuestion}, boxes());
+    EXPECT_TRUE(ui.prompts().front().dismissed);
+    EXPECT_LT(dlg.ticks, 10);
 }

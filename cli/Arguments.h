@@ -1,0 +1,33 @@
+#pragma once
+// The command line's words: the options every command takes, the command, its operands and
+// its own options.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/ui/terminal/TerminalUi.h"
+
+namespace dornick::cli {
+
+struct Invocation {
+    std::string command;
+    std::vector<std::string> operands;
+    // The command's own options by their long name ("name", "to", "via", "output"); "watch"
+    // has the value "1".
+    std::map<std::string, std::string> options;
+    // Options of every command.
+    std::vector<std::string> devices;  // --device NODE, once per kind
+    bool simulator = false;
+    bool json = false;
+    bool help = false;
+    bool version = false;
+    ui::Answers answers = ui::Answers::Ask;
+};
+
+// Reads `args` (without the program's name). False, with `error` saying what is wrong, for
+// words it does not know or options without their value; whether a command takes an option
+// is checked by the command table.
+bool ParseArguments(const std::vector<std::string>& args, Invocation& invocation,
+                    std::string& error);
+
+}  // namespace dornick::cli

@@ -1,0 +1,114 @@
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "cli/Command.h"
+
+namespace dornick::cli {
+
+void Context::say(const std::string& text) const {
+    if (!invocation.json) ui::WriteToTerminal(io.out, text);
+}
+
+void Context::tell(const std::string& text) const {
+    ui::WriteToTerminal(io.err, text);
+}
+
+ui::TerminalSettings Context::terminal(const std::string& unit) const {
+    ui::TerminalSettings s;
+    s.outFd = io.err;
+    s.inFd = ::isatty(io.in) ? io.in : -1;
+    s.answers = invocation.answers;
+    s.redraw = ::isatty(io.err) != 0;
+    winsize size{};
+    if (s.redraw && ::ioctl(io.err, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        s.columns = size.ws_col;
+    s.progressUnit = unit;
+    return s;
+}
+
+const std::vector<CommandEntry>& Commands() {
+    static const std::vector<CommandEntry> commands{
+        {"devices",
+         "devices",
+         "list the attached devices and whether they can be used",
+         "Lists every USB Interface (pod), Live Tuner and Live Tuner bootloader attached, with\n"
+         "its device node, and for one that cannot be used, why (no permission, held by\n"
+         "another program, an unknown version). A Live Tuner is asked for its firmware version.\n"
+         "The first usable device of each kind is the one the operations take.\n",
+         0,
+         {},
+         RunDevices},
+        {"write-map",
+         "write-map FILE --to pod|livetuner [--name NAME]",
+         "write a map (1 to 2048 bytes) into the pod or the Live Tuner",
+         "Writes the map in FILE into the USB Interface (pod) or into the Live Tuner. The Live\n"
+         "Tuner also keeps the map's name (--name; the file's name when not given); the pod\n"
+         "keeps no name.\n",
+         1,
+         {"to", "name"},
+         RunWriteMap},
+        {"flash",
+         "flash FIRMWARE.dud [--via pod|livetuner]",
+         "flash ECU firmware through the pod (or copy it into the Live Tuner)",
+         "Flashes the ECU firmware file into the ECU through the USB Interface (pod): the ECU\n"
+         "goes into programming mode, is erased and written page by page, each page read\n"
+         "back. Ctrl-C stops it the way Cancel does (as soon as pages are being written):\n"
+         "the ECU is released, and left partly programmed until it is flashed whole.\n"
+         "--via livetuner copies the firmware into the Live Tuner instead.\n",
+         1,
+         {"via"},
+         RunFlash},
+        {"update-livetuner",
+         "update-livetuner FIRMWARE.dud",
+         "replace the Live Tuner's firmware",
+         "Restarts the Live Tuner into its bootloader, sends it the firmware file and restarts\n"
+         "it into the new firmware. It takes a few seconds and cannot be stopped half-way:\n"
+         "Ctrl-C is noted, and the update runs to its end.\n",
+         1,
+         {},
+         RunUpdateLiveTuner},
+        {"download-logs",
+         "download-logs [-o FILE.ltl]",
+         "copy the Live Tuner's logs into a file",
+         "Copies the Live Tuner's log memory into a .ltl file: FILE.ltl, or\n"
+         "Live_Tuner_Log_DATE_TIME.ltl in the current folder. An existing file is replaced\n"
+         "only after a Yes (--yes, or typed). Ctrl-C stops the download the way Cancel does;\n"
+         "the file keeps the whole blocks read so far.\n",
+         0,
+         {"output"},
+         RunDownloadLogs},
+        {"export-csv",
+         "export-csv LOG.ltl [-o FILE.csv]",
+         "export a log file as CSV text",
+         "Writes the records of LOG.ltl as CSV text into FILE.csv.\n",
+         1,
+         {"output"},
+         RunExportCsv},
+        {"log-info",
+         "log-info LOG.ltl",
+         "show the logs a .ltl file holds (needs no device)",
+         "Shows each log of the file: its record kind and count (and how many records are\n"
+         "valid), its start and end time, and the ECU type and firmware of its first valid\n"
+         "record.\n",
+         1,
+         {},
+         RunLogInfo},
+        {"status",
+         "status [--watch]",
+         "show the Live Tuner's status lines",
+         "Shows the remote console's status lines once, or with --watch as they change until\n"
+         "Ctrl-C.\n",
+         0,
+         {"watch"},
+         RunStatus},
+    };
+    return commands;
+}
+
+const CommandEntry* FindCommand(const std::string& name) {
+    for (const CommandEntry& c : Commands())
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+}  // namespace dornick::cli

@@ -1,0 +1,60 @@
+// `dornick devices`: what the library's presence probe would see, device by device, with the
+// reason when a device is there but cannot be used.
+#include <cstdio>
+
+#include "cli/Command.h"
+#include "device/DeviceInventory.h"
+#include "device/LiveTunerProtocol.h"
+
+namespace dornick::cli {
+
+Outcome RunDevices(Context& c) {
+    const std::vector<AttachedDevice> devices = ListAttachedDevices(Probe::kAskLiveTuner);
+    Json list = Json::Array();
+    bool present[3] = {false, false, false};
+    for (const AttachedDevice& d : devices) {
+        const bool usable = d.problem.empty();
+        present[static_cast<int>(d.kind)] = present[static_cast<int>(d.kind)] || usable;
+        Json item = Json::Object();
+        item.set("kind", DeviceKindKey(d.kind))
+            .set("name", DeviceKindName(d.kind))
+            .set("node", d.node)
+            .set("usable", usable)
+            .set("problem", usable ? Json() : Json(d.problem));
+        std::string line = std::string(DeviceKindName(d.kind)) + " at " + d.node + ": ";
+        if (!usable) {
+            line += "cannot be used: " + d.problem;
+        } else {
+            line += "ready";
+        }
+        if (d.firmwareVersion) {
+            const bool current = *d.firmwareVersion == kCurrentLiveTunerFirmware;
+            item.set("firmware", LiveTunerFirmwareText(*d.firmwareVersion))
+                .set("firmware_current", current);
+            line += ", firmware " + LiveTunerFirmwareText(*d.firmwareVersion);
+            if (!current)
+                line += " (the library updates it to " +
+                        LiveTunerFirmwareText(kCurrentLiveTunerFirmware) +
+                        " when a host next checks the devices, or by hand: dornick "
+                        "update-livetuner FIRMWARE.dud)";
+        } else if (d.kind == DeviceKind::LiveTuner && usable) {
+            line += ", firmware version unknown (no answer to the status request)";
+        } else if (d.kind == DeviceKind::Bootloader && usable) {
+            line +=
+                " (a Live Tuner waiting for its firmware: dornick update-livetuner "
+                "FIRMWARE.dud)";
+        }
+        c.say(line + "\n");
+        list.push(std::move(item));
+    }
+    if (devices.empty())
+        c.say("No USB Interface (pod), Live Tuner or Live Tuner bootloader found.\n");
+    // The three answers of the presence probe: a usable device of each kind.
+    Json flags = Json::Object();
+    for (DeviceKind k : {DeviceKind::Pod, DeviceKind::LiveTuner, DeviceKind::Bootloader})
+        flags.set(DeviceKindKey(k), present[static_cast<int>(k)]);
+    c.result.set("devices", std::move(list)).set("connected", std::move(flags));
+    return Outcome::Done();
+}
+
+}  // namespace dornick::cli

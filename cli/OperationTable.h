@@ -1,0 +1,34 @@
+#pragma once
+// The library's operations as the commands run them: each one its dialog, run modally, the
+// dialog's result returned. An operation this build does not have yet is empty, and its
+// command says it is not available.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "device/LiveTunerProtocol.h"
+
+namespace dornick::cli {
+
+struct MapInput {
+    ByteArray bytes;
+    std::string name;
+};
+
+struct OperationTable {
+    std::function<int(const MapInput&)> writeMapToPod;
+    std::function<int(const MapInput&)> writeMapToLiveTuner;
+    std::function<int()> flashThroughPod;
+    std::function<int()> copyFirmwareToLiveTuner;
+    std::function<int()> updateLiveTuner;
+    std::function<int()> downloadLogs;
+    std::function<int()> exportCsv;
+    // The remote console: its lines handed to `show` after its first full refresh, or with
+    // `watch` after every one until stopped.
+    using ShowLines = std::function<void(const std::vector<std::string>&)>;
+    std::function<int(bool watch, const ShowLines& show)> remoteConsole;
+};
+
+const OperationTable& LibraryOperations();
+
+}  // namespace dornick::cli
