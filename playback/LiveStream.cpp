@@ -1,0 +1,80 @@
+// Streaming from the Live Tuner: the connect, one live record per tick with the bad ones
+// counted, the retry of a lost link, and the way back to idle after a failed connect.
+#include "device/LogRecord.h"
+#include "playback/LivePlaybackDataDlg.h"
+#include "resources/ControlIds.h"
+
+namespace dornick {
+
+using namespace ui;
+namespace pb = ids::playback;
+
+namespace {
+// A live record is asked for as a full one; a short one fills the first 34 bytes.
+constexpr int32_t kLiveRecordLength = static_cast<int32_t>(LogRecord::kFullSize);
+}  // namespace
+
+void CLivePlaybackDataDlg::StartStreaming() {
+    SetControlMode(ModeStreamWaiting);
+    ResetLiveDisplay();
+    ClearChart();
+    // Pressed again while streaming, this connects from the start.
+    if (OpenLiveTuner(link_) == kOpened) {
+        firstReplyPending_ = true;
+        SetTimer(TimerStream, 1);
+        return;
+    }
+    MessageBox("Live Tuner Not Connected.", "Unable to Connect ...", MB_ICONEXCLAMATION);
+    SetTimer(TimerConnectFailed, 1);
+}
+
+void CLivePlaybackDataDlg::ConnectFailedTick() {
+    KillTimer(TimerConnectFailed);
+    SetControlMode(ModeIdle);
+    RefreshControls();
+    SetTimer(TimerRepaint, 1);
+}
+
+void CLivePlaybackDataDlg::StreamTick() {
+    KillTimer(TimerStream);
+    reply_.clear();
+    if (ExchangeCommand(link_, cmd::kReadLiveRecord, 0x00, 0, kLiveRecordLength, reply_, check_) !=
+        kLinkOk) {
+        // The exchange opened the port afresh when the Live Tuner is there; a log to a file
+        // goes on with the records that come once it answers again.
+        SetControlMode(ModeStreamWaiting);
+        sample_.sampleTimeText = "";
+        RefreshControls();
+        SetTimer(TimerStream, kStreamRetryMs);
+        return;
+    }
+    if (reply_.size() != size_t(kLiveRecordLength) || firstReplyPending_) {
+        // The first reply after a connect is not shown: the fields start from nothing.
+        firstReplyPending_ = false;
+        ClearSampleTexts(sample_, kClearBasicTexts | kClearFullTexts);
+        for (int id = pb::kFirstStatusBox; id <= pb::kLastStatusBox; ++id) SetCheck(id, Unchecked);
+    } else {
+        uint8_t recordType = 0;
+        if (ShowRecord(reply_.data(), reply_.size(), 0, recordType, true)) {
+            SetControlMode(ModeStreamLive);
+            g_decodeFailures = 0;
+            if (loggingToFile_) AppendLogRecord(reply_.data(), LogRecord::SizeOf(recordType));
+        } else {
+            // Bad records are counted; after more than the limit in a row the window waits
+            // again, and from then on switches to waiting on every second bad one.
+            const int32_t failures = g_decodeFailures;
+            g_decodeFailures = failures + 1;
+            if (failures > kMaxDecodeFailures) {
+                g_decodeFailures = kMaxDecodeFailures;
+                sample_.sampleTimeText = "";
+                SetControlMode(ModeStreamWaiting);
+            }
+        }
+    }
+    RefreshControls();
+    SetTimer(TimerStream, 1);
+    // Told after the next tick is armed, so that the stream goes on while the box is open.
+    ReportLogFailure();
+}
+
+}  // namespace dornick
