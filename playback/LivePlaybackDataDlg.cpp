@@ -83,6 +83,11 @@ bool CLivePlaybackDataDlg::OnInitDialog() {
 }
 
 void CLivePlaybackDataDlg::SetControlMode(ControlMode mode) {
+    ApplyControlMode(mode);
+    RefreshControls();
+}
+
+void CLivePlaybackDataDlg::ApplyControlMode(ControlMode mode) {
     // The log being written is finished, with its end marker, before the window turns to
     // playback or (after a failed connect) to nothing.
     if (mode == ModePlayback || mode == ModeIdle) StopLogToFile();
@@ -119,11 +124,12 @@ void CLivePlaybackDataDlg::SetControlMode(ControlMode mode) {
             break;
     }
     mode_ = mode;
+    // Samples of a stream that ended are not charted after it.
+    if (mode < ModeStreamWaiting) pendingColumns_.clear();
     EnableItem(pb::kConfigureGraph, true);
     KillTimer(TimerRepaint);
     KillTimer(TimerPlayback);
     KillTimer(TimerStream);
-    RefreshControls();
 }
 
 void CLivePlaybackDataDlg::ResetLiveDisplay() {
@@ -168,16 +174,18 @@ bool CLivePlaybackDataDlg::AnyPlotHasSource() const {
     return false;
 }
 
+std::array<float, kPlotCount> CLivePlaybackDataDlg::PlotValues() const {
+    std::array<float, kPlotCount> values;
+    for (int k = 1; k <= kPlotCount; ++k)
+        values[size_t(k - 1)] = sample_.channelValue[size_t(g_plotTable.channel(k))];
+    return values;
+}
+
 // ShowRecord once the scale boxes are read: a replay reads them once for all its records.
 bool CLivePlaybackDataDlg::ShowDecoded(const unsigned char* data, size_t length, int32_t offset,
                                        uint8_t& recordType, bool feedChart) {
     if (!DecodeLogRecord(data, length, offset, calibration_, sample_, recordType)) return false;
-    if (feedChart && AnyPlotHasSource()) {
-        std::array<float, kPlotCount> values;
-        for (int k = 1; k <= kPlotCount; ++k)
-            values[size_t(k - 1)] = sample_.channelValue[size_t(g_plotTable.channel(k))];
-        PushChartSample(values);
-    }
+    if (feedChart && AnyPlotHasSource()) PushChartSample(PlotValues());
     if (recordType == LogRecord::kShortType) SetCheck(pb::kFullDiagnostics, Unchecked);
     if (recordType == LogRecord::kFullType) SetCheck(pb::kFullDiagnostics, Checked);
     const EcuCapabilities& can = sample_.capabilities;

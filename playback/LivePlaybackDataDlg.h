@@ -49,6 +49,10 @@ public:
     // this in a row the window waits for good ones again.
     static constexpr unsigned kStreamRetryMs = 500;
     static constexpr int32_t kMaxDecodeFailures = 300;
+    // The screen follows the stream at most this often (about a display's frame): the eye
+    // sees no more, and painting every sample would make the display, not the Live Tuner,
+    // what limits the stream. The chart still gets every sample as a column.
+    static constexpr int64_t kScreenPeriodMs = 16;
 
     // --- Log files; usable on a window that is never shown -------------------------------
     // Asks for a log file (starting in the folder last used for logs) and reads it: 1 loaded,
@@ -140,8 +144,14 @@ private:
     bool ShowDecoded(const unsigned char* data, size_t length, int32_t offset, uint8_t& recordType,
                      bool feedChart);
     bool AnyPlotHasSource() const;
+    // The values of plots 1 to 6 in the sample shown.
+    std::array<float, kPlotCount> PlotValues() const;
+    // SetControlMode without refreshing the texts on screen.
+    void ApplyControlMode(ControlMode mode);
 
     void StreamTick();
+    // Puts the stream's waiting chart columns and texts on screen.
+    void ShowStream();
     void ConnectFailedTick();
     // One record into the page in progress; the page is written when it is complete.
     void AppendLogRecord(const unsigned char* record, size_t count);
@@ -194,6 +204,9 @@ private:
     uint16_t check_ = 0;
     ByteArray tunePayload_;  // the live tune commands carry none
     ByteArray reply_;
+    // Samples charted since the screen last showed the stream, and when that was.
+    std::vector<std::array<float, kPlotCount>> pendingColumns_;
+    int64_t lastScreenMs_ = 0;
     // The first good reply after a connect is dropped.
     bool firstReplyPending_ = false;
     // The state of "Log Contains Full Diagnostics" sent last; -1, neither state, before the

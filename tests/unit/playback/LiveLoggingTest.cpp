@@ -331,16 +331,25 @@ TEST_F(Logging, CancelledChoiceAndASecondStartChangeNothing) {
 
 // The engine model through the real Live Tuner: a log that runs on while the link is lost for a
 // few seconds, a burst of bad records arrives and the user switches full diagnostics on. It
-// becomes two logs, one of each kind, that hold every record the window showed while logging,
-// in order, and nothing else.
+// becomes two logs, one of each kind, that hold every good record the Live Tuner sent while
+// logging, in order, and nothing else.
 TEST_F(Logging, AStreamWithItsTroublesPlaysBackWhole) {
     tuner->setLatencyMs(2);
-    const std::vector<std::string>& shown = ui.textHistory(ids::kTemplatePlayback, pb::kSampleTime);
-    size_t first = 0, last = 0;
+    struct Sent {
+        int64_t atMs;
+        Bytes record;
+    };
+    std::vector<Sent> sent;
+    tuner->liveRecord = [&] {
+        Bytes r = tuner->states().ecuRecord();
+        sent.push_back({clock.nowMs(), r});
+        return r;
+    };
+    int64_t logFrom = 0, logTo = 0;
     at(100, [&] { ASSERT_TRUE(click(pb::kStream)); });
     at(500, [&] {
         startLog(logPath);
-        first = shown.size();
+        logFrom = clock.nowMs();
     });
     at(2000, [&] { tuner->dropLink(3000); });
     at(3000, [&] { EXPECT_EQ(CLivePlaybackDataDlg::ModeStreamWaiting, dlg.controlMode()); });
@@ -352,17 +361,26 @@ TEST_F(Logging, AStreamWithItsTroublesPlaysBackWhole) {
     });
     at(9000, [&] {
         EXPECT_EQ(Checked, check(pb::kFullDiagnostics));
-        last = shown.size();
+        logTo = clock.nowMs();
         ASSERT_TRUE(click(pb::kStopLogToFile));
     });
     run(9100);
     ASSERT_TRUE(boxes().empty());
 
-    // Every record shown has its own time: the texts shown while logging (less the empty ones
-    // of the lost link) are the records the log must hold.
-    std::vector<std::string> expected;
-    for (size_t i = first; i < last; ++i)
-        if (!shown[i].empty()) expected.push_back(shown[i]);
+    // What the log must hold: every record sent between Start and Stop but the 40 spoilt on
+    // the way (the first sent once the burst began), each cut to its kind's size.
+    std::vector<Bytes> expected;
+    int spoilt = 0;
+    for (const Sent& s : sent) {
+        if (s.atMs < logFrom || s.atMs >= logTo) continue;
+        if (s.atMs >= 6000 && spoilt < 40) {
+            ++spoilt;
+            continue;
+        }
+        expected.emplace_back(s.record.begin(),
+                              s.record.begin() + long(LogRecord::SizeOf(s.record[0])));
+    }
+    ASSERT_EQ(40, spoilt);
     ASSERT_GT(expected.size(), 1000u);
 
     ui.answerFile(logPath);
@@ -372,15 +390,14 @@ TEST_F(Logging, AStreamWithItsTroublesPlaysBackWhole) {
     ASSERT_EQ(2u, logs.logCount);
     EXPECT_EQ(34, logs.entries[0].recordSize);
     EXPECT_EQ(55, logs.entries[1].recordSize);
-    std::vector<std::string> played;
-    for (const Bytes& r : PlayedBack(reader)) {
-        DecodedSample s;
-        uint8_t type = 0;
-        ASSERT_TRUE(DecodeLogRecord(r, 0, {}, s, type));
-        played.push_back(s.sampleTimeText.str());
-    }
-    EXPECT_EQ(expected, played);
+    const std::vector<Bytes> played = PlayedBack(reader);
+    EXPECT_EQ(expected.size(), played.size());
+    EXPECT_TRUE(expected == played);
     // Each log ends at its last record.
+    DecodedSample last;
+    uint8_t type = 0;
+    ASSERT_TRUE(DecodeLogRecord(played.back(), 0, {}, last, type));
     const uint32_t end = logs.entries[1].endTime;
-    EXPECT_EQ(expected.back(), SampleTimeText(uint16_t(end / 1000), uint16_t(end % 1000)));
+    EXPECT_EQ(last.sampleTimeText.str(),
+              SampleTimeText(uint16_t(end / 1000), uint16_t(end % 1000)));
 }

@@ -74,10 +74,43 @@ TEST_F(Stream, ShowsTheEngineOnEveryFieldAndOnTheChart) {
     // One exchange per tick, the next tick 1 ms after it.
     std::vector<int64_t> periods = StreamTimerPeriods(ui, 0, 3100);
     EXPECT_EQ(std::vector<int64_t>(periods.size(), 1), periods);
-    EXPECT_GT(liveRequests(), 1000u);
+    EXPECT_GT(liveRequests(), 2500u);
+    // The screen follows at a display's pace, not at the stream's.
     const std::vector<std::string>& times = ui.textHistory(ids::kTemplatePlayback, pb::kSampleTime);
-    EXPECT_GT(times.size(), 1000u);
+    EXPECT_GT(times.size(), 150u);
+    EXPECT_LE(times.size(), 3000u / CLivePlaybackDataDlg::kScreenPeriodMs + 2);
     EXPECT_TRUE(boxes().empty());
+}
+
+// However seldom the screen shows the stream, every good sample becomes a column of the chart,
+// and the last one shows even when nothing good follows it.
+TEST_F(Stream, EveryGoodSampleIsChartedAndTheLastIsShown) {
+    PlaybackSettings settings;
+    settings.plots.plot(1) = PlotSlot{0, kChannelRpm, 0, 12000};
+    dir.file("data/Quorvane/settings.bak", AsText(EncodeSettings(settings)));
+    answerFromQueue();
+    int firstColumn = 0;
+    at(100, [&] {
+        ASSERT_TRUE(click(pb::kStream));
+        queue.push_back(Numbered(false, 999));
+    });
+    at(200, [&] {
+        firstColumn = dlg.chart().Picture().firstColumn;
+        for (int i = 1; i <= 60; ++i) {
+            queue.push_back(Numbered(false, i));
+            if (i % 7 == 0) queue.push_back(Bytes(55, 0x5A));
+        }
+    });
+    at(400, [&] {
+        const ui::PictureView p = dlg.chart().Picture();
+        // Each sample moves the picture on by a few columns.
+        ASSERT_GT(p.width, 60 * COscilloscopeCtrl::kShift);
+        EXPECT_EQ(60 * COscilloscopeCtrl::kShift,
+                  (p.firstColumn - firstColumn + p.width) % p.width);
+        EXPECT_EQ("60.060", text(pb::kSampleTime));
+        EXPECT_EQ("6000", text(5025));
+    });
+    run(500);
 }
 
 // The first good reply after a connect (also the connect of a second press, while logging) is
@@ -187,10 +220,12 @@ TEST_F(Stream, ALostLinkIsTriedAgainAndTheStreamComesBack) {
         EXPECT_EQ(Mode::ModeStreamLive, dlg.controlMode());
         EXPECT_NE("", text(pb::kSampleTime));
         tuner->badRecords(50);
+    });
+    at(5050, [&] {
         before = text(pb::kSampleTime);
         historyBefore = ui.textHistory(ids::kTemplatePlayback, pb::kSampleTime).size();
     });
-    at(5100, [&] {
+    at(5140, [&] {
         // 50 bad records take about 150 ms: the display has not moved.
         EXPECT_EQ(before, text(pb::kSampleTime));
         EXPECT_EQ(historyBefore, ui.textHistory(ids::kTemplatePlayback, pb::kSampleTime).size());
