@@ -89,8 +89,11 @@ void CLivePlaybackDataDlg::SetControlMode(ControlMode mode) {
 
 void CLivePlaybackDataDlg::ApplyControlMode(ControlMode mode) {
     // The log being written is finished, with its end marker, before the window turns to
-    // playback or (after a failed connect) to nothing.
-    if (mode == ModePlayback || mode == ModeIdle) StopLogToFile();
+    // playback or (after a failed connect) to nothing; no tick of the stream comes between.
+    if (mode == ModePlayback || mode == ModeIdle) {
+        KillTimer(TimerStream);
+        StopLogToFile();
+    }
 
     EnableItem(pb::kStream, true);
     EnableItem(pb::kPlaybackFromFile, true);

@@ -2,9 +2,9 @@
 // The page a live log is filled into, with the counters its trailer carries: the records in
 // arrival order from offset 0, 0xFF after them up to the data area's end, then eight big-endian
 // words (log number, bytes used, record size, record count, 0, end marker, page sequence, 0).
-// Pages are 528 bytes, as the Live Tuner's own log pages, so that a live log reads like a
-// downloaded one. Every record of a log has the log's size; a record of the other kind begins
-// the next log.
+// Pages are 528 bytes in the layout of the Live Tuner's own log pages, so that a live log
+// reads like a downloaded one. Every record of a log has the log's size; a record of the other kind
+// begins the next log.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
