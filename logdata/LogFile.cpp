@@ -54,6 +54,10 @@ int ParseLogPages(uint16_t pageSize, const std::vector<unsigned char>& data, Log
     uint32_t current = kNoLog;    // log of the previous page; none after a skipped page
     uint32_t lastLog = kNoLog;    // the file's last log
     std::size_t lastLogPage = 0;  // last page that belonged to a log
+    // The time of the current log's last record so far, and of the file's last log. A log may
+    // end on a page that holds no record (the live logger closes a log whose last page filled
+    // up with an empty end page): its end is the time of the record before.
+    uint32_t currentEnd = 0, lastLogEnd = 0;
     for (std::size_t k = 0; k < pages; ++k) {
         const unsigned char* page = data.data() + k * pageSize;
         const uint16_t log = TrailerWord(page, pageSize, PageTrailer::kLogNumber);
@@ -74,25 +78,26 @@ int ParseLogPages(uint16_t pageSize, const std::vector<unsigned char>& data, Log
             e.firstPage = static_cast<uint16_t>(k);
             e.bytesPerPage = used;
             e.startTime = TimeBefore(page, pageSize, recSize);
+            currentEnd = 0;
         }
         e.recordSize = recSize;
+        if (used > 0) currentEnd = TimeBefore(page, pageSize, used);
         if (marker == kLastPageMarker) {
             e.lastPage = static_cast<uint16_t>(k);
-            e.endTime = TimeBefore(page, pageSize, used);
+            e.endTime = currentEnd;
         }
         e.recordCount = static_cast<uint16_t>(e.recordCount + count);
         lastLog = log;
         lastLogPage = k;
+        lastLogEnd = currentEnd;
     }
 
     if (lastLog == kNoLog) return 0;
     dir.logCount = lastLog + 1;
     LogDirectoryEntry& last = dir.entries[lastLog];
     if (last.endTime == 0) {
-        const unsigned char* page = data.data() + lastLogPage * pageSize;
         last.lastPage = static_cast<uint16_t>(lastLogPage);
-        last.endTime =
-            TimeBefore(page, pageSize, TrailerWord(page, pageSize, PageTrailer::kBytesUsed));
+        last.endTime = lastLogEnd;
     }
     return 1;
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/Trace.h"
+#include "platform/posix/FileIo.h"
 #include "playback/ChannelControls.h"
 #include "playback/DecimalText.h"
 #include "resources/ControlIds.h"
@@ -30,7 +32,20 @@ constexpr int kPlaybackControls[] = {pb::kPlay, pb::kStop, pb::kPosition, pb::kR
 CLivePlaybackDataDlg::CLivePlaybackDataDlg(Dialog* parent)
     : Dialog(ids::kTemplatePlayback, parent) {}
 
-CLivePlaybackDataDlg::~CLivePlaybackDataDlg() = default;
+CLivePlaybackDataDlg::~CLivePlaybackDataDlg() {
+    // A window that ended some other way than its close box (a settings file that cannot be
+    // written, a failure) still keeps the records of the page in progress.
+    if (!loggingToFile_) return;
+    page_.MarkLastPage();
+    const std::vector<unsigned char> page = page_.Page();
+    if (!AppendToExistingFile(logFilePath_, page.data(), page.size()))
+        TraceErrno(("log file " + logFilePath_).c_str());
+}
+
+void CLivePlaybackDataDlg::OnCancel() {
+    StopLogToFile();
+    EndDialog(IDCANCEL);
+}
 
 bool CLivePlaybackDataDlg::OnInitDialog() {
     initialised_ = false;
@@ -68,8 +83,17 @@ bool CLivePlaybackDataDlg::OnInitDialog() {
 }
 
 void CLivePlaybackDataDlg::SetControlMode(ControlMode mode) {
-    // The log being written is finished before the window turns to playback.
-    if (mode == ModePlayback) StopLogToFile();
+    ApplyControlMode(mode);
+    RefreshControls();
+}
+
+void CLivePlaybackDataDlg::ApplyControlMode(ControlMode mode) {
+    // The log being written is finished, with its end marker, before the window turns to
+    // playback or (after a failed connect) to nothing; no tick of the stream comes between.
+    if (mode == ModePlayback || mode == ModeIdle) {
+        KillTimer(TimerStream);
+        StopLogToFile();
+    }
 
     EnableItem(pb::kStream, true);
     EnableItem(pb::kPlaybackFromFile, true);
@@ -87,7 +111,6 @@ void CLivePlaybackDataDlg::SetControlMode(ControlMode mode) {
             SetCheck(pb::kPlaybackFromFile, Unchecked);
             SetCheck(pb::kStartLogToFile, Unchecked);
             SetCheck(pb::kStopLogToFile, Checked);
-            loggingToFile_ = false;
             break;
         case ModePlayback:
             SetCheck(pb::kStream, Unchecked);
@@ -104,19 +127,12 @@ void CLivePlaybackDataDlg::SetControlMode(ControlMode mode) {
             break;
     }
     mode_ = mode;
+    // Samples of a stream that ended are not charted after it.
+    if (mode < ModeStreamWaiting) pendingColumns_.clear();
     EnableItem(pb::kConfigureGraph, true);
     KillTimer(TimerRepaint);
     KillTimer(TimerPlayback);
     KillTimer(TimerStream);
-    RefreshControls();
-}
-
-void CLivePlaybackDataDlg::StopLogToFile() {
-    SetCheck(pb::kStartLogToFile, Unchecked);
-    SetCheck(pb::kStopLogToFile, Checked);
-    EnableItem(pb::kFullDiagnostics, true);
-    // No page writer runs in this window yet, so there is no last page to write.
-    loggingToFile_ = false;
 }
 
 void CLivePlaybackDataDlg::ResetLiveDisplay() {
@@ -132,7 +148,8 @@ void CLivePlaybackDataDlg::ResetLiveDisplay() {
     for (int id : kScaleBoxes) EnableItem(id, true);
     SetCheck(pb::kFullDiagnostics, Unchecked);
     EnableItem(pb::kFullDiagnostics, false);
-    EnableItem(pb::kPlay, true);
+    // Play belongs to playback: enabled while streaming, it would stop the stream.
+    EnableItem(pb::kPlay, mode_ == ModePlayback);
     EnableItem(pb::kStop, false);
     RefreshControls();
 }
@@ -160,16 +177,18 @@ bool CLivePlaybackDataDlg::AnyPlotHasSource() const {
     return false;
 }
 
+std::array<float, kPlotCount> CLivePlaybackDataDlg::PlotValues() const {
+    std::array<float, kPlotCount> values;
+    for (int k = 1; k <= kPlotCount; ++k)
+        values[size_t(k - 1)] = sample_.channelValue[size_t(g_plotTable.channel(k))];
+    return values;
+}
+
 // ShowRecord once the scale boxes are read: a replay reads them once for all its records.
 bool CLivePlaybackDataDlg::ShowDecoded(const unsigned char* data, size_t length, int32_t offset,
                                        uint8_t& recordType, bool feedChart) {
     if (!DecodeLogRecord(data, length, offset, calibration_, sample_, recordType)) return false;
-    if (feedChart && AnyPlotHasSource()) {
-        std::array<float, kPlotCount> values;
-        for (int k = 1; k <= kPlotCount; ++k)
-            values[size_t(k - 1)] = sample_.channelValue[size_t(g_plotTable.channel(k))];
-        PushChartSample(values);
-    }
+    if (feedChart && AnyPlotHasSource()) PushChartSample(PlotValues());
     if (recordType == LogRecord::kShortType) SetCheck(pb::kFullDiagnostics, Unchecked);
     if (recordType == LogRecord::kFullType) SetCheck(pb::kFullDiagnostics, Checked);
     const EcuCapabilities& can = sample_.capabilities;
@@ -224,10 +243,10 @@ void CLivePlaybackDataDlg::OnTimer(int timerId) {
             RelayoutTick();
             break;
         case TimerConnectFailed:
-            KillTimer(TimerConnectFailed);
-            SetControlMode(ModeIdle);
-            RefreshControls();
-            SetTimer(TimerRepaint, 1);
+            ConnectFailedTick();
+            break;
+        case TimerStream:
+            StreamTick();
             break;
         case TimerPlayback:
             PlaybackTick();
@@ -251,8 +270,47 @@ void CLivePlaybackDataDlg::RelayoutTick() {
 
 void CLivePlaybackDataDlg::OnCommand(int controlId) {
     switch (controlId) {
+        case pb::kStream:
+            StartStreaming();
+            break;
         case pb::kPlaybackFromFile:
             StartPlayback();
+            break;
+        case pb::kStartLogToFile:
+            StartLogToFile();
+            break;
+        case pb::kStopLogToFile:
+            StopLogToFile();
+            break;
+        case pb::kFullDiagnostics:
+            ToggleFullDiagnostics();
+            break;
+        case pb::kPw1Up:
+            SendTuneCommand(cmd::kPw1Up);
+            break;
+        case pb::kPw1Down:
+            SendTuneCommand(cmd::kPw1Down);
+            break;
+        case pb::kPw2Up:
+            SendTuneCommand(cmd::kPw2Up);
+            break;
+        case pb::kPw2Down:
+            SendTuneCommand(cmd::kPw2Down);
+            break;
+        case pb::kTimingUp:
+            SendTuneCommand(cmd::kTimingUp);
+            break;
+        case pb::kTimingDown:
+            SendTuneCommand(cmd::kTimingDown);
+            break;
+        case pb::kResetTune:
+            SendTuneCommand(cmd::kResetTune);
+            break;
+        case pb::kShutdownEcu:
+            SendTuneCommand(cmd::kShutdownEcu);
+            break;
+        case pb::kAdjustTps:
+            AdjustTps();
             break;
         case pb::kPlay:
             Play();

@@ -1,8 +1,8 @@
 #pragma once
-// The playback window: engine data one sample at a time, replayed from a log file or (with the
-// streaming that builds on it) live from the Live Tuner, shown as values, status boxes and a
-// six-band strip chart. Its modes decide which controls work; one-shot timers drive the
-// replay, the layout and the repaints.
+// The playback window: engine data one sample at a time, replayed from a log file or live from
+// the Live Tuner, shown as values, status boxes and a six-band strip chart. While it streams,
+// it can write the stream to a log file and send the live tune commands. Its modes decide which
+// controls work; one-shot timers drive the stream, the replay, the layout and the repaints.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "chart/OscilloscopeCtrl.h"
+#include "device/LiveTunerProtocol.h"
 #include "logdata/DecodedSample.h"
 #include "logdata/LogFile.h"
 #include "platform/ui/Dialog.h"
+#include "playback/LogPageWriter.h"
 #include "playback/PlotTable.h"
 
 namespace dornick {
@@ -43,6 +45,14 @@ public:
     static constexpr int kScrollSlack = 20;
     // Scroll steps of a log beyond which every second record is played.
     static constexpr uint16_t kMaxScrollSteps = 32767;
+    // The stream: a lost link is tried again after this long; after more bad records than
+    // this in a row the window waits for good ones again.
+    static constexpr unsigned kStreamRetryMs = 500;
+    static constexpr int32_t kMaxDecodeFailures = 300;
+    // The screen follows the stream at most this often (about a display's frame): the eye
+    // sees no more, and painting every sample would make the display, not the Live Tuner,
+    // what limits the stream. The chart still gets every sample as a column.
+    static constexpr int64_t kScreenPeriodMs = 16;
 
     // --- Log files; usable on a window that is never shown -------------------------------
     // Asks for a log file (starting in the folder last used for logs) and reads it: 1 loaded,
@@ -94,6 +104,15 @@ public:
     // Charts the window of samples that ends at the scroll position, no data before 0.
     void ReplayChartWindow();
 
+    // --- Live streaming and logging it to a file -----------------------------------------
+    // Connects to the Live Tuner and asks it for one live record per tick.
+    void StartStreaming();
+    // Asks for a log file and writes the records streamed from now on into it, page by page.
+    void StartLogToFile();
+    // Writes the page in progress as the log's last (with its end marker) and stops logging.
+    void StopLogToFile();
+    bool loggingToFile() const { return loggingToFile_; }
+
     // For tests and tools.
     const COscilloscopeCtrl& chart() const { return chart_; }
     const DecodedSample& sample() const { return sample_; }
@@ -108,6 +127,8 @@ protected:
     void OnCommand(int controlId) override;
     // The window has no OK button: Enter (in a scale box, say) does not close it.
     void OnOK() override {}
+    // Closing the window finishes a log being written, so that its last records are kept.
+    void OnCancel() override;
     void OnSelChange(int controlId) override;
     void OnEditChange(int controlId) override;
     void OnScroll(int controlId, int code, int thumbPos) override;
@@ -123,7 +144,27 @@ private:
     bool ShowDecoded(const unsigned char* data, size_t length, int32_t offset, uint8_t& recordType,
                      bool feedChart);
     bool AnyPlotHasSource() const;
-    void StopLogToFile();
+    // The values of plots 1 to 6 in the sample shown.
+    std::array<float, kPlotCount> PlotValues() const;
+    // SetControlMode without refreshing the texts on screen.
+    void ApplyControlMode(ControlMode mode);
+
+    void StreamTick();
+    // Puts the stream's waiting chart columns and texts on screen.
+    void ShowStream();
+    void ConnectFailedTick();
+    // One record into the page in progress; the page is written when it is complete.
+    void AppendLogRecord(const unsigned char* record, size_t count);
+    // Writes the page in progress to the log file; on failure logging stops and the failure
+    // waits to be reported.
+    bool FlushLogPage();
+    void LogWriteFailed(int error);
+    // Tells the user once that the log file could not be written.
+    void ReportLogFailure();
+
+    void SendTuneCommand(uint8_t sub);
+    void ToggleFullDiagnostics();
+    void AdjustTps();
 
     void Play();
     void Stop();
@@ -158,7 +199,25 @@ private:
     int32_t selectedRecordCount_ = 0;
     int32_t playbackPeriod_ = 1;
 
+    // The Live Tuner while streaming; the live tune commands go the same way.
+    LiveTunerLink link_;
+    uint16_t check_ = 0;
+    ByteArray tunePayload_;  // the live tune commands carry none
+    ByteArray reply_;
+    // Samples charted since the screen last showed the stream, and when that was.
+    std::vector<std::array<float, kPlotCount>> pendingColumns_;
+    int64_t lastScreenMs_ = 0;
+    // The first good reply after a connect is dropped.
+    bool firstReplyPending_ = false;
+    // The state of "Log Contains Full Diagnostics" sent last; -1, neither state, before the
+    // first click, so that the first click always sends.
+    int32_t fullDiagnosticsSent_ = -1;
+
+    // Logging the stream to a file.
     bool loggingToFile_ = false;
+    std::string logFilePath_;
+    LogPageWriter page_;
+    int logWriteError_ = 0;  // a failed write not reported yet (its errno)
 
     COscilloscopeCtrl chart_;
     int scrollOffset_ = 0;

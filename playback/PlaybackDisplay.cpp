@@ -37,6 +37,7 @@ void CLivePlaybackDataDlg::PushChartSample(const std::array<float, kPlotCount>& 
 }
 
 void CLivePlaybackDataDlg::ClearChart() {
+    pendingColumns_.clear();
     const int right = chart_.clientRect().right;
     for (int i = 0; i <= right; ++i) {
         for (size_t b = 0; b < chart_.BandCount(); ++b) chart_.Band(b).sample = kNoDataSample;

@@ -40,6 +40,9 @@ DemoWorld::DemoWorld() : liveTuner_(std::make_shared<LiveTunerSim>()) {
     // A few milliseconds per reply, as over a real USB serial link, so progress can be seen.
     liveTuner_->setLatencyMs(5);
     liveTuner_->loadLogPages(RecordedRidePages(liveTuner_->geometry().blockSize, 2024));
+    // Set to full diagnostics, as a tuner at the bench keeps it: the live stream fills every
+    // field of the playback window.
+    liveTuner_->status().state |= state::kFullDiagnosticsBit;
 }
 
 }  // namespace dornick::sim

@@ -121,11 +121,17 @@ void EngineModel::start() {
 }
 
 void EngineModel::beginTpsAdjust() {
-    tpsOffset_ = 0.1;
+    tpsAdjusting_ = true;
+    driver_ = Driver::Idle;
+    throttleTarget_ = 0;
+    driverLeft_ = 1e9;  // nobody rides while the sensor is loose
 }
 
 void EngineModel::endTpsAdjust() {
+    if (!tpsAdjusting_) return;
+    tpsAdjusting_ = false;
     iscCalibration_ = 3.0;
+    if (phase_ == Phase::Running) planNext();
 }
 
 double EngineModel::idleTarget() const {
@@ -195,7 +201,12 @@ void EngineModel::driverStep(double dt) {
 
 void EngineModel::subStep(double dt) {
     phaseTime_ += dt;
+    if (phase_ == Phase::Stopped && restartAfter_ > 0 && phaseTime_ >= restartAfter_) start();
     driverStep(dt);
+    if (tpsAdjusting_) {
+        // Turned by hand towards a reading of almost zero, never quite steadily.
+        tpsOffset_ = std::clamp(Approach(tpsOffset_, 0.1, 2.5, dt) + noise(0.01), -0.5, 5.0);
+    }
     const double tps = throttle_;
     const bool riding = driver_ == Driver::Ride;
 

@@ -26,8 +26,12 @@ public:
     void adjustPw2(int steps);     // +/- 1 % injector 2 fuel per step (twin-injector ECUs)
     void adjustTiming(int steps);  // +/- 0.2 degree per step
     void resetTune();
-    void shutdown();  // the ECU cuts fuel and spark: the engine stops
-    void start();     // crank and start again after a shutdown
+    // The ECU cuts fuel and spark: the engine stops. The rider cranks it again after the
+    // restart delay (setRestartAfterShutdown).
+    void shutdown();
+    void start();  // crank and start again after a shutdown
+    // The throttle sensor's screws are loosened: the rider holds the throttle closed and turns
+    // the sensor towards a zero reading, by hand (the reading wobbles on its way).
     void beginTpsAdjust();
     void endTpsAdjust();  // the ECU reboots and recalibrates its idle control
 
@@ -37,6 +41,8 @@ public:
     void setErrorCodes(uint16_t codes) { errorCodes_ = codes; }
     // Sets the clock of the time stamps (ms since the Live Tuner powered up).
     void setTimeMs(uint64_t ms) { timeMs_ = ms; }
+    // Seconds after a shutdown until the rider cranks again; 0: the engine stays stopped.
+    void setRestartAfterShutdown(double seconds) { restartAfter_ = seconds; }
 
     // --- state ---------------------------------------------------------------------------
     uint8_t ecuType() const { return ecuType_; }
@@ -46,6 +52,7 @@ public:
     double rpm() const { return rpm_; }
     double coolantC() const { return coolant_; }
     double throttlePercent() const { return throttle_; }
+    bool adjustingTps() const { return tpsAdjusting_; }
     int pw1Adjust() const { return pw1Adj_; }
     int pw2Adjust() const { return pw2Adj_; }
     int timingAdjust() const { return timingAdj_; }
@@ -81,6 +88,8 @@ private:
     Driver driver_ = Driver::Idle;
     double driverLeft_ = 0;  // seconds left in the current driver action
     double throttleTarget_ = 0;
+    double restartAfter_ = 8.0;  // seconds
+    bool tpsAdjusting_ = false;
     double throttleRate_ = 150;  // % per second
 
     double ambient_;

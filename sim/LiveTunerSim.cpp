@@ -7,6 +7,7 @@
 #include "device/BigEndian.h"
 #include "device/Crc16.h"
 #include "device/LiveTunerBlocks.h"
+#include "device/LogRecord.h"
 #include "platform/Clock.h"
 
 namespace dornick::sim {
@@ -56,7 +57,12 @@ LiveTunerSim::~LiveTunerSim() = default;
 
 bool LiveTunerSim::present() const {
     // Looking for the device brings it up to the clock: it may have left the bus meanwhile.
-    return present_ && states_->onBus();
+    return present_ && clock().nowMs() >= absentUntilMs_ && states_->onBus();
+}
+
+void LiveTunerSim::dropLink(int ms) {
+    leaveBus();
+    absentUntilMs_ = clock().nowMs() + ms;
 }
 
 void LiveTunerSim::leaveBus() {
@@ -217,6 +223,10 @@ void LiveTunerSim::handleFrame(const ReceivedFrame& f) {
             // Bytes the ECU did not fill read as 0xFF.
             std::vector<unsigned char> data = liveRecord ? liveRecord() : states_->ecuRecord();
             data.resize(f.length, 0xFF);
+            if (badRecords_ > 0) {
+                --badRecords_;
+                data[LogRecord::kRpm] ^= 0x5A;
+            }
             reply(f, data, 0);
             return;
         }

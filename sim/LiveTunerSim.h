@@ -82,6 +82,11 @@ public:
     }
     // Reads of this block (absolute block number) are never answered.
     void failReadOfBlock(int block) { failReadBlock_ = block; }
+    // The cable is pulled for `ms` milliseconds, then plugged in again: handles open now stay
+    // dead, and the port can be opened again once the device is back.
+    void dropLink(int ms);
+    // The next `count` live records arrive with a byte changed on the way: their CRC fails.
+    void badRecords(int count) { badRecords_ = count; }
     // Milliseconds between a request and the first packet of its reply.
     void setLatencyMs(int ms) { latencyMs_ = ms; }
     // Milliseconds between two packets of one reply (0: all packets at once).
@@ -148,6 +153,8 @@ private:
     int wrongCrcBlock_ = -1;
     int failReadBlock_ = -1;
     int unplugAfter_ = -1;
+    int64_t absentUntilMs_ = 0;
+    int badRecords_ = 0;
     int latencyMs_ = 0;
     int packetGapMs_ = kDefaultPacketGapMs;
 };

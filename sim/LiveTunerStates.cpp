@@ -1,6 +1,7 @@
 #include "sim/LiveTunerStates.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "device/BigEndian.h"
 #include "device/Crc16.h"
@@ -162,13 +163,7 @@ void LiveTunerStates::command(uint8_t command, uint8_t sub) {
     const uint8_t code = state();
     const bool settled = code == state::kIdle || code == state::kMemoryFull ||
                          code == state::kEcuUpgradeFailed || code == state::kEcuNotConnected;
-    if (command == cmd::kEcu) {
-        uint8_t& byte = tuner_.status().state;
-        if (sub == cmd::kFullDiagnosticsOn) byte |= state::kFullDiagnosticsBit;
-        if (sub == cmd::kFullDiagnosticsOff)
-            byte &= static_cast<uint8_t>(~state::kFullDiagnosticsBit);
-        return;
-    }
+    if (command == cmd::kEcu) return ecuCommand(sub, now);
     if (command != cmd::kControl) return;
     switch (sub) {
         case cmd::kStartLogging:
@@ -208,6 +203,50 @@ void LiveTunerStates::command(uint8_t command, uint8_t sub) {
 
 // --- the ECU ------------------------------------------------------------------------------
 
+void LiveTunerStates::ecuCommand(uint8_t sub, int64_t now) {
+    uint8_t& byte = tuner_.status().state;
+    switch (sub) {
+        case cmd::kFullDiagnosticsOn:
+            byte |= state::kFullDiagnosticsBit;
+            return;
+        case cmd::kFullDiagnosticsOff:
+            byte &= static_cast<uint8_t>(~state::kFullDiagnosticsBit);
+            return;
+        case cmd::kEcuStatusRequest:
+            statusRequested_ = true;
+            return;
+        default:
+            break;
+    }
+    // The live tune reaches the ECU only while it runs; it acts from this moment on.
+    if (!ecuAnswers()) return;
+    if (work_ != Work::Logging) stepEngineTo(now);
+    switch (sub) {
+        case cmd::kPw1Up:
+            return engine_.adjustPw1(1);
+        case cmd::kPw1Down:
+            return engine_.adjustPw1(-1);
+        case cmd::kPw2Up:
+            return engine_.adjustPw2(1);
+        case cmd::kPw2Down:
+            return engine_.adjustPw2(-1);
+        case cmd::kTimingUp:
+            return engine_.adjustTiming(1);
+        case cmd::kTimingDown:
+            return engine_.adjustTiming(-1);
+        case cmd::kResetTune:
+            return engine_.resetTune();
+        case cmd::kShutdownEcu:
+            return engine_.shutdown();
+        case cmd::kTpsAdjustBegin:
+            return engine_.beginTpsAdjust();
+        case cmd::kTpsAdjustEnd:
+            return engine_.endTpsAdjust();
+        default:
+            return;
+    }
+}
+
 bool LiveTunerStates::ecuAnswers() const {
     // A part held in reset, or one without a program, says nothing.
     if (!ecu_ || !ecu_->running()) return false;
@@ -239,12 +278,16 @@ void LiveTunerStates::noticeProgrammingThroughPod() {
 }
 
 std::vector<unsigned char> LiveTunerStates::ecuRecord() {
+    // The ECU's status (asked for with 0x60/0x83) is a full record; live records are of the
+    // kind full diagnostics are set to. A busy ECU answers short records only.
+    const bool full = std::exchange(statusRequested_, false) ||
+                      (tuner_.status().state & state::kFullDiagnosticsBit) != 0;
     if (!ecuAnswers()) return {};
     const int64_t now = clock().nowMs();
     if (work_ != Work::Logging) stepEngineTo(now);
     noticeProgrammingThroughPod();
     const bool busy = ecuAlwaysBusy_ || now < ecuBusyUntil_;
-    return engine_.record(!busy);
+    return engine_.record(full && !busy);
 }
 
 void LiveTunerStates::beginUpgrade(int64_t now) {

@@ -4,9 +4,11 @@
 // formatting the memory take seconds, then leave the areas erased; an ECU upgrade programs the
 // ECU behind it from the firmware stored in its ECU firmware area, after which the Live Tuner
 // restarts (it leaves the bus for a moment) and comes back idle. It keeps the full-diagnostics
-// setting, answers the remote button, and hands out the ECU's status records (short ones while
-// the ECU is busy). Nothing runs on its own: the device catches up with the process clock
-// whenever it is spoken to or looked for. State 9, "unable to connect", is the console's own.
+// setting, answers the remote button, passes the live tune commands to the ECU, and hands out
+// the ECU's records: its status (full) after a status request, else live records of the kind
+// full diagnostics are set to (short ones while the ECU is busy). Nothing runs on its own: the
+// device catches up with the process clock whenever it is spoken to or looked for. State 9,
+// "unable to connect", is the console's own.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -88,6 +90,8 @@ private:
     bool step(int64_t now);
     void stepEngineTo(int64_t at);
     bool ecuAnswers() const;
+    // A 0x60 command: full diagnostics, the status request, the live tune.
+    void ecuCommand(uint8_t sub, int64_t now);
     // The version the ECU announces once it runs another program.
     void takeVersionFromProgram();
     void noticeProgrammingThroughPod();
@@ -129,6 +133,8 @@ private:
     bool imageNamed_ = false;
     size_t pagesProgrammed_ = 0;
     int64_t ecuBusyUntil_ = 0;
+    // The next live record request is answered with the ECU's status.
+    bool statusRequested_ = false;
 
     int silentState_ = -1;
     bool ecuAlwaysBusy_ = false;

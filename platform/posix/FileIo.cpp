@@ -45,8 +45,10 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-bool AppendToFile(const std::string& path, const void* data, size_t size, mode_t mode) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, mode));
+namespace {
+bool Append(const std::string& path, const void* data, size_t size, int createFlag, mode_t mode) {
+    UniqueFd fd(
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | createFlag, mode));
     if (!fd) return false;
     struct stat st {};
     const bool sized = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
@@ -61,6 +63,15 @@ bool AppendToFile(const std::string& path, const void* data, size_t size, mode_t
     if (!fd.close() && !error) error = errno;
     errno = error;
     return error == 0;
+}
+}  // namespace
+
+bool AppendToFile(const std::string& path, const void* data, size_t size, mode_t mode) {
+    return Append(path, data, size, O_CREAT, mode);
+}
+
+bool AppendToExistingFile(const std::string& path, const void* data, size_t size) {
+    return Append(path, data, size, 0, 0);
 }
 
 bool ReplaceFileAt(int folderFd, const std::string& name, const void* data, size_t size,

@@ -19,6 +19,9 @@ bool WriteAll(int fd, const void* data, size_t size);
 // it. True only when every byte was written and the close succeeded. A write that fails part of
 // the way leaves a regular file as it was before the call, never with part of the bytes.
 bool AppendToFile(const std::string& path, const void* data, size_t size, mode_t mode = 0666);
+// The same for a file that must exist already: a file removed meanwhile is a failure (ENOENT),
+// never a new file that would start with these bytes.
+bool AppendToExistingFile(const std::string& path, const void* data, size_t size);
 
 // Replaces the file `name` in the folder open as `folderFd` with `size` bytes: they are
 // written to a new file beside it, flushed to the disk, and renamed over it, so that the old

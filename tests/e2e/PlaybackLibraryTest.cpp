@@ -111,3 +111,100 @@ TEST(LibraryPlayback, ASampleLogPlaysInTheHostsWindow) {
     EXPECT_FALSE(firstTime.isEmpty());
     EXPECT_NE(firstTime, laterTime);
 }
+
+// The demo's Live Tuner streams its engine into the host's window: every field moves, Timing +
+// shows in the stream, and Start / Stop Log to File leave a log that plays back in the window.
+TEST(LibraryPlayback, TheDemoEngineStreamsAndItsLogPlaysBack) {
+    setenv("DORNICK_SIMULATOR", "1", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    dornick::test::TempDir store;
+    const QString logPath = QString::fromStdString(store.file("ride.ltl"));
+    int argc = 1;
+    char arg0[] = "host";
+    char* argv[] = {arg0, nullptr};
+    QApplication app(argc, argv);
+    void* library = dlopen(DORNICK_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, library) << dlerror();
+    auto play = reinterpret_cast<decltype(&::LivePlaybackData)>(dlsym(library, "LivePlaybackData"));
+    ASSERT_NE(nullptr, play);
+
+    auto text = [](int id) {
+        auto* field = playbackControl<QComboBox>(id);
+        return field ? field->currentText() : QString();
+    };
+    auto answerFile = [&] {
+        auto* files = qobject_cast<QFileDialog*>(topLevel(QStringLiteral("filedialog")));
+        if (!files) return false;
+        QMetaObject::invokeMethod(
+            files,
+            [files, logPath] {
+                if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(logPath);
+                QMetaObject::invokeMethod(files, "accept");
+            },
+            Qt::QueuedConnection);
+        return true;
+    };
+    QElapsedTimer since;
+    auto waited = [&](int ms) {
+        if (!since.isValid()) since.start();
+        if (since.elapsed() < ms) return false;
+        since.invalidate();
+        return true;
+    };
+    std::vector<std::function<bool()>> steps;
+    QString rpm, pulseWidth, timingAdjust;
+    steps.push_back([&] {
+        auto* stream = playbackControl<QAbstractButton>(7034);
+        if (!stream) return false;
+        clickLater(stream);
+        return true;
+    });
+    steps.push_back([&] {
+        // Three seconds of the engine: cranked, started, idling.
+        if (!waited(3000)) return false;
+        rpm = text(5025);
+        pulseWidth = text(5032);
+        clickLater(playbackControl<QAbstractButton>(7025));  // Timing +
+        clickLater(playbackControl<QAbstractButton>(7015));  // Start Log to File
+        return true;
+    });
+    steps.push_back(answerFile);
+    steps.push_back([&] {
+        if (!waited(1000)) return false;
+        timingAdjust = text(5023);
+        clickLater(playbackControl<QAbstractButton>(7016));  // Stop Log to File
+        clickLater(playbackControl<QAbstractButton>(7033));  // Playback Log from File
+        return true;
+    });
+    steps.push_back(answerFile);
+    steps.push_back([&] {
+        auto* logs = playbackControl<QComboBox>(5050);
+        if (!logs || logs->count() != 1) return false;
+        auto* window = qobject_cast<QDialog*>(topLevel(QStringLiteral("4004")));
+        QMetaObject::invokeMethod(
+            window, [window] { window->reject(); }, Qt::QueuedConnection);
+        return true;
+    });
+    size_t next = 0;
+    QElapsedTimer limit;
+    limit.start();
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        while (next < steps.size() && steps[next]()) ++next;
+        if (limit.elapsed() > 30000) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->done(0);
+        }
+    });
+    driver.start(20);
+
+    EXPECT_EQ(1, play());
+    EXPECT_EQ(steps.size(), next);
+    EXPECT_GT(rpm.toInt(), 900);
+    EXPECT_GT(pulseWidth.toDouble(), 0.5);  // full diagnostics: every field moves
+    EXPECT_EQ(QStringLiteral("0.2"), timingAdjust);
+    const std::vector<unsigned char> log = dornick::test::TempDir::read(logPath.toStdString());
+    ASSERT_GT(log.size(), 2u + 528);
+    EXPECT_EQ(0u, (log.size() - 2) % 528);
+}

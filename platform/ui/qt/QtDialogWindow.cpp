@@ -466,10 +466,13 @@ bool QtDialogWindow::isEnabled(int id) {
 void QtDialogWindow::setCheck(int id, int state) {
     QWidget* w = control(id);
     if (auto* cb = qobject_cast<QCheckBox*>(w)) {
-        if (state == Indeterminate && cb->isTristate())
-            cb->setCheckState(Qt::PartiallyChecked);
-        else
-            cb->setCheckState(state ? Qt::Checked : Qt::Unchecked);
+        const Qt::CheckState wanted = state == Indeterminate && cb->isTristate()
+                                          ? Qt::PartiallyChecked
+                                      : state ? Qt::Checked
+                                              : Qt::Unchecked;
+        // Qt repaints a check box on every setCheckState, changed or not; a window that sets
+        // its marks on every sample would repaint them all each time.
+        if (cb->checkState() != wanted) cb->setCheckState(wanted);
     } else if (auto* rb = qobject_cast<QRadioButton*>(w)) {
         rb->setChecked(state != 0);
     }

@@ -6,6 +6,7 @@
 #include "device/BigEndian.h"
 #include "device/LiveTunerBlocks.h"
 #include "device/LogPage.h"
+#include "device/LogRecord.h"
 #include "firmware/FirmwareWriter.h"
 #include "logdata/LogFile.h"
 #include "sim/DemoLogs.h"
@@ -32,7 +33,9 @@ struct StatesWorld : test::LiveTunerWorld {
         LiveTunerStatus s;
         return GetStatus(link, s) == kLinkOk ? s.state : -1;
     }
+    // The ECU's status, asked for as the console asks.
     ByteArray ecuRecord() {
+        send(cmd::kEcu, cmd::kEcuStatusRequest);
         ByteArray reply;
         uint16_t check = 0;
         EXPECT_EQ(kLinkOk, ExchangeCommand(link, cmd::kReadLiveRecord, 0, 0, 55, reply, check));
@@ -248,4 +251,53 @@ TEST_F(States, FaultsKeepTheLiveTunerSilentOrTheEcuBusy) {
     EXPECT_EQ(ByteArray(55 - 34, 0xFF), ByteArray(busy.begin() + 34, busy.end()));
     tuner->states().connectEcu(nullptr);
     EXPECT_EQ(ByteArray(55, 0xFF), ecuRecord());
+}
+
+// Live records come in the kind full diagnostics are set to; a status request gets the one
+// record after it full. The live tune commands reach the engine behind the ECU.
+TEST_F(States, LiveRecordsFollowFullDiagnosticsAndTheTuneReachesTheEngine) {
+    auto live = [&] {
+        ByteArray reply;
+        uint16_t check = 0;
+        EXPECT_EQ(kLinkOk, ExchangeCommand(link, cmd::kReadLiveRecord, 0, 0, 55, reply, check));
+        return reply;
+    };
+    EXPECT_EQ(0xAA, live()[0]);
+    EXPECT_EQ(0x55, ecuRecord()[0]);
+    EXPECT_EQ(0xAA, live()[0]);
+    send(cmd::kEcu, cmd::kFullDiagnosticsOn);
+    EXPECT_EQ(0x55, live()[0]);
+    send(cmd::kEcu, cmd::kFullDiagnosticsOff);
+    EXPECT_EQ(0xAA, live()[0]);
+
+    const sim::EngineModel& engine = tuner->states().engine();
+    struct Step {
+        uint8_t sub;
+        int pw1, timing;
+        bool stopped, adjustingTps;
+    };
+    const Step steps[] = {
+        {cmd::kPw1Up, 1, 0, false, false},        {cmd::kPw1Up, 2, 0, false, false},
+        {cmd::kPw1Down, 1, 0, false, false},      {cmd::kTimingUp, 1, 1, false, false},
+        {cmd::kTimingDown, 1, 0, false, false},   {cmd::kTimingDown, 1, -1, false, false},
+        {cmd::kResetTune, 0, 0, false, false},    {cmd::kTpsAdjustBegin, 0, 0, false, true},
+        {cmd::kTpsAdjustEnd, 0, 0, false, false}, {cmd::kShutdownEcu, 0, 0, true, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(int(s.sub));
+        send(cmd::kEcu, s.sub);
+        EXPECT_EQ(s.pw1, engine.pw1Adjust());
+        EXPECT_EQ(s.timing, engine.timingAdjust());
+        EXPECT_EQ(s.stopped, engine.stopped());
+        EXPECT_EQ(s.adjustingTps, engine.adjustingTps());
+    }
+    // The stopped engine shows in the records, and the rider cranks it again a little later.
+    std::vector<int> rpm;
+    for (int second = 1; second <= 12; ++second) {
+        waitUntil(clock.nowMs() + 1000);
+        rpm.push_back(ReadBe16(live().data() + LogRecord::kRpm));
+    }
+    EXPECT_EQ(0, rpm[2]);
+    EXPECT_EQ(0, rpm[6]);
+    EXPECT_GT(rpm[11], 900);
 }

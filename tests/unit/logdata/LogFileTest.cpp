@@ -158,6 +158,41 @@ TEST(ParseLogFile, LogsWithoutEndMarker) {
     EXPECT_EQ(dir.entries[1].recordCount, 18);
 }
 
+// A log that ends on a page without records (the live logger closes a log whose last page
+// filled up with an empty end page) ends at its last record, not at 0.
+TEST(ParseLogFile, AnEmptyEndPageEndsTheLogAtItsLastRecord) {
+    const Bytes emptyEnd0 = MakePage(528, {}, {0, 0, 34, 0, 0xFFFF, 1});
+    const Bytes emptyEnd1 = MakePage(528, {}, {1, 0, 55, 0, 0xFFFF, 4});
+    const Bytes emptyUnmarked = MakePage(528, {}, {1, 0, 55, 0, 0, 4});
+    struct Case {
+        const char* name;
+        std::vector<Bytes> pages;
+        uint32_t end0, end1;
+    };
+    const Case cases[] = {
+        {"one log", {MakeLogPage(528, 0, false, 0, 15, false, 0), emptyEnd0}, 14u * 1000 + 14, 0},
+        {"two logs, each with an empty end page",
+         {MakeLogPage(528, 0, false, 0, 15, false, 0), emptyEnd0,
+          MakeLogPage(528, 1, true, 30, 9, false, 2), MakeLogPage(528, 1, true, 39, 9, false, 3),
+          emptyEnd1},
+         14u * 1000 + 14,
+         47u * 1000 + 47},
+        {"the file's last log without an end marker",
+         {MakeLogPage(528, 1, true, 30, 9, false, 0), emptyUnmarked},
+         0,
+         38u * 1000 + 38},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes data;
+        LogDirectory dir;
+        ASSERT_EQ(Parse(MakeFile(528, c.pages), data, dir), 1);
+        EXPECT_EQ(dir.entries[0].endTime, c.end0);
+        EXPECT_EQ(dir.entries[1].endTime, c.end1);
+        EXPECT_EQ(dir.entries[dir.logCount - 1].lastPage, c.pages.size() - 1);
+    }
+}
+
 TEST(ParseLogFile, ALogNumberSeenAgainStartsAfresh) {
     const Bytes file = MakeFile(528, {MakeLogPage(528, 0, false, 0, 15, false, 0),
                                       MakeLogPage(528, 1, false, 20, 2, true, 1),

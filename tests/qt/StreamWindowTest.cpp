@@ -1,0 +1,162 @@
+// The playback window with real widgets streaming from a simulated Live Tuner on the real clock:
+// the engine on the fields and the chart, Timing + and PW1 + seen in the stream, and the stream
+// logged to a file that reads back. A picture of the window while it streams and logs is left
+// for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <fstream>
+
+#include "QtTestSupport.h"
+#include "logdata/LogFile.h"
+#include "playback/LivePlaybackDataDlg.h"
+#include "playback/PlaybackSettings.h"
+#include "resources/ControlIds.h"
+#include "sim/LiveTunerSim.h"
+#include "sim/SimulatorBus.h"
+#include "support/TempDir.h"
+
+using namespace dornick;
+using namespace dornick::qttest;
+namespace pb = ids::playback;
+
+namespace {
+
+QWidget* PlaybackWindow() {
+    return findTopLevel(QString::number(ids::kTemplatePlayback));
+}
+template <class W>
+W* Control(int id) {
+    QWidget* d = PlaybackWindow();
+    return d ? d->findChild<W*>(QString::number(id)) : nullptr;
+}
+QString FieldText(int id) {
+    auto* field = Control<QComboBox>(id);
+    return field ? field->currentText() : QString();
+}
+void QueueClick(int id) {
+    QAbstractButton* b = Control<QAbstractButton>(id);
+    ASSERT_NE(nullptr, b) << id;
+    QMetaObject::invokeMethod(
+        b, [b] { b->click(); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+TEST(QtStream, StreamsLogsAndTunes) {
+    test::TempDir dir;
+    PlaybackSettings settings;
+    settings.scale = {0, 500, 0, 500};
+    const int sources[kPlotCount] = {kChannelRpm,           kChannelThrottlePosition,
+                                     kChannelCoolantTemp,   kChannelInjector1Pulsewidth,
+                                     kChannelTimingAdvance, kChannelAnalog1};
+    const int32_t limits[kPlotCount][2] = {{0, 9000}, {0, 100}, {-20, 120},
+                                           {0, 20},   {0, 50},  {0, 5}};
+    for (int k = 1; k <= kPlotCount; ++k)
+        settings.plots.plot(k) = PlotSlot{0, sources[k - 1], limits[k - 1][0], limits[k - 1][1]};
+    settings.plots.scalePlot = 1;
+    const std::vector<unsigned char> bytes = EncodeSettings(settings);
+    dir.file("data/Quorvane/settings.bak", std::string(bytes.begin(), bytes.end()));
+    const std::string logPath = dir.file("live.ltl");
+
+    sim::SimulatorBus bus;
+    auto tuner = std::make_shared<sim::LiveTunerSim>();
+    tuner->setLatencyMs(3);
+    tuner->status().state |= state::kFullDiagnosticsBit;
+    bus.attachSerial(tuner, sim::kLiveTunerHardwareId, "/dev/ttyACM0");
+    DeviceBus* previousBus = setDeviceBus(&bus);
+
+    CLivePlaybackDataDlg dlg;
+    int stage = 0;
+    QElapsedTimer since;
+    QString rpmSeen;
+    Driver driver(
+        [&] {
+            QWidget* d = PlaybackWindow();
+            if (!d) return false;
+            switch (stage) {
+                case 0:
+                    d->resize(1920, 1080);
+                    QueueClick(pb::kStream);
+                    since.start();
+                    ++stage;
+                    return false;
+                case 1:
+                    // Three seconds of the engine: cranked, started, idling fast while cold.
+                    if (since.elapsed() < 3000) return false;
+                    EXPECT_EQ(CLivePlaybackDataDlg::ModeStreamLive, dlg.controlMode());
+                    rpmSeen = FieldText(5025);
+                    EXPECT_GT(rpmSeen.toInt(), 900);
+                    EXPECT_EQ(QStringLiteral("0.0"), FieldText(5023));
+                    EXPECT_EQ(QStringLiteral("0"), FieldText(5021));
+                    QueueClick(pb::kTimingUp);
+                    QueueClick(pb::kPw1Up);
+                    since.start();
+                    ++stage;
+                    return false;
+                case 2:
+                    if (since.elapsed() < 300) return false;
+                    EXPECT_EQ(QStringLiteral("0.2"), FieldText(5023));
+                    EXPECT_EQ(QStringLiteral("1"), FieldText(5021));
+                    QueueClick(pb::kStartLogToFile);
+                    ++stage;
+                    return false;
+                case 3: {
+                    auto* files =
+                        qobject_cast<QFileDialog*>(findTopLevel(QStringLiteral("filedialog")));
+                    if (!files) return false;
+                    QMetaObject::invokeMethod(
+                        files,
+                        [files, logPath] {
+                            if (auto* name =
+                                    files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                                name->setText(QString::fromStdString(logPath));
+                            static_cast<QDialog*>(files)->accept();
+                        },
+                        Qt::QueuedConnection);
+                    since.start();
+                    ++stage;
+                    return false;
+                }
+                case 4:
+                    if (since.elapsed() < 1500) return false;
+                    EXPECT_TRUE(dlg.loggingToFile());
+                    EXPECT_NE(rpmSeen, FieldText(5025));
+                    EXPECT_TRUE(d->grab().save(pictureDir() + "/4004-streaming-1920x1080.png"));
+                    std::printf("picture: %s/4004-streaming-1920x1080.png\n",
+                                qPrintable(pictureDir()));
+                    QueueClick(pb::kStopLogToFile);
+                    ++stage;
+                    return false;
+                default:
+                    EXPECT_FALSE(dlg.loggingToFile());
+                    QMetaObject::invokeMethod(
+                        d, [d] { static_cast<QDialog*>(d)->reject(); }, Qt::QueuedConnection);
+                    return true;
+            }
+        },
+        30000);
+    EXPECT_EQ(ui::IDCANCEL, dlg.DoModal());
+    EXPECT_TRUE(driver.done()) << "stopped at stage " << stage;
+    setDeviceBus(previousBus);
+    EXPECT_TRUE(tuner->protocolErrors().empty());
+
+    // The log reads back: full records, every one of them valid.
+    std::vector<unsigned char> data;
+    LogDirectory logs;
+    ASSERT_EQ(1, ParseLogFile(logPath, data, logs));
+    ASSERT_EQ(1u, logs.logCount);
+    EXPECT_EQ(55, logs.entries[0].recordSize);
+    EXPECT_GT(logs.entries[0].recordCount, 100);
+    DecodedSample s;
+    for (int r = 0; r < logs.entries[0].recordCount; ++r) {
+        uint8_t type = 0;
+        ASSERT_TRUE(DecodeLogRecord(data, RecordOffset(logs, 0, r), {}, s, type)) << r;
+    }
+    EXPECT_NE(0u, logs.entries[0].endTime);
+}
