@@ -1,14 +1,16 @@
 // Logging the live stream to a file, as the user does it and as it lands on the disk: the pages
 // byte for byte, the record kind switched while logging, every way a log ends (Stop, playback,
 // a failed connect, the window closed), a file that cannot be written, and every log written
-// played back record for record.
+// played back and exported record for record.
 #include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
+#include <sstream>
 
 #include "StreamFixture.h"
 #include "logdata/LogFile.h"
+#include "playback/LiveExportLogDlg.h"
 #include "unit/logdata/LogTestRecords.h"
 
 using namespace dornick;
@@ -400,4 +402,22 @@ TEST_F(Logging, AStreamWithItsTroublesPlaysBackWhole) {
     const uint32_t end = logs.entries[1].endTime;
     EXPECT_EQ(last.sampleTimeText.str(),
               SampleTimeText(uint16_t(end / 1000), uint16_t(end % 1000)));
+
+    // And it exports record for record: a heading per log, then one row per record.
+    const std::string csv = dir.file("live.csv");
+    ui.answerFile(logPath);
+    ui.answerFile(csv);
+    CLiveExportLogDlg exporter;
+    exporter.DoModal();
+    const std::vector<unsigned char> bytes = TempDir::read(csv);
+    std::istringstream text(std::string(bytes.begin(), bytes.end()));
+    size_t rows = 0, headings = 0;
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("Log Number,", 0) == 0)
+            ++headings;
+        else if (line.rfind("0,", 0) == 0 || line.rfind("1,", 0) == 0)
+            ++rows;
+    }
+    EXPECT_EQ(2u, headings);
+    EXPECT_EQ(expected.size(), rows);
 }
