@@ -162,7 +162,7 @@ std::string CLiveRemoteAccessDlg::NameLine(const char* prefix, const ByteArray& 
 
 void CLiveRemoteAccessDlg::RefreshStep() {
     SetItemText(kStateLine, "Retrieving Live Tuner status ...");
-    if (GetStatus(link_, status_) != kLinkOk) {
+    if (!AskStatus()) {
         SetTimer(kTimerRefresh, kPollMs);
         return;
     }
@@ -285,9 +285,14 @@ void CLiveRemoteAccessDlg::EndConsole() {
     EndDialog(IDOK);
 }
 
+bool CLiveRemoteAccessDlg::AskStatus() {
+    // A busy Live Tuner that stays silent counts as unchanged, but one whose port could not be
+    // opened again has gone: it is not busy, it is away.
+    return GetStatus(link_, status_) == kLinkOk && link_.isOpen();
+}
+
 void CLiveRemoteAccessDlg::PollStep() {
-    // A busy Live Tuner that stays silent counts as unchanged.
-    if (GetStatus(link_, status_) != kLinkOk) {
+    if (!AskStatus()) {
         ++g_unansweredStatusPolls;
         m_refreshRequested = false;
         if (g_unansweredStatusPolls > 1) {

@@ -76,6 +76,9 @@ private:
     void FinishRefresh();
     // Hands the lines of a refresh, with the poll after it, to `onRefreshed`.
     void ReportRefresh();
+    // The status request of a refresh or a poll; true when the Live Tuner answered, or is
+    // busy and silent with its port still there.
+    bool AskStatus();
     void PollStep();
     void ReconnectStep();
     void AfterPoll();

@@ -347,6 +347,46 @@ TEST_F(Console, ClosingIsRefusedWhileTheLiveTunerIsBusy) {
     EXPECT_EQ(3000, clock.nowMs());
 }
 
+// A busy Live Tuner may leave a poll unanswered, but one whose port has gone is not busy: it
+// is away. Pulled out while it deletes, formats or upgrades, it shows "Unable to connect" and
+// the window can be closed; plugged in again, it is found and refreshed.
+TEST(ConsoleBusyLiveTuner, PulledOutIsUnableToConnectAndClosable) {
+    struct Case {
+        uint8_t busy;
+        bool pluggedInAgain;
+    };
+    for (Case c : {Case{state::kDeletingLogs, false}, Case{state::kEcuUpgrading, false},
+                   Case{state::kFormatting, false}, Case{state::kEcuUpgrading, true}}) {
+        SCOPED_TRACE(int(c.busy) * 10 + c.pluggedInAgain);
+        g_unansweredStatusPolls = 0;
+        test::LiveTunerWorld w;
+        w.ui.at(1000, [&] { w.tuner->status().state = c.busy; });
+        w.ui.at(2000, [&] { w.tuner->unplug(); });
+        std::string away;
+        bool closed = false;
+        w.ui.at(4000, [&] {
+            away = w.ui.openWindow(kConsole)->text(kStateLine);
+            if (c.pluggedInAgain) {
+                w.tuner->status().state = state::kIdle;
+                w.tuner->plugIn();
+                return;
+            }
+            w.ui.pressEscape(kConsole);
+            closed = w.ui.openWindow(kConsole) == nullptr;
+            // A window that stayed open is ended here, as a test cannot wait for the device.
+            if (!closed) w.ui.openWindow(kConsole)->endDialog(0);
+        });
+        if (c.pluggedInAgain) w.ui.at(6000, [&] { closed = w.ui.pressEscape(kConsole); });
+        EXPECT_EQ(1, api::LiveRemoteAccess());
+        EXPECT_EQ("Current State: Unable to connect", away);
+        EXPECT_TRUE(closed);
+        if (c.pluggedInAgain) {
+            EXPECT_EQ("Current State: Idle", w.ui.closedModel(kConsole)->find(kStateLine)->text);
+            EXPECT_EQ(6000, w.clock.nowMs());
+        }
+    }
+}
+
 // Opened from the firmware copy, the console sends the upgrade command once, right after the
 // first answered status request, and shows the upgrade under way.
 TEST_F(Console, StartsTheEcuUpgradeRightAfterTheFirstAnswer) {
