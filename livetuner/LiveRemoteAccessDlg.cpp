@@ -163,6 +163,11 @@ std::string CLiveRemoteAccessDlg::NameLine(const char* prefix, const ByteArray& 
 void CLiveRemoteAccessDlg::RefreshStep() {
     SetItemText(kStateLine, "Retrieving Live Tuner status ...");
     if (!AskStatus()) {
+        // A Live Tuner gone while it was busy leaves nothing to wait for: the window may close.
+        if (m_busy) {
+            status_.state = kStateUnableToConnect;
+            DisplayUpdate();
+        }
         SetTimer(kTimerRefresh, kPollMs);
         return;
     }

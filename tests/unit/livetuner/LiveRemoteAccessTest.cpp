@@ -387,6 +387,22 @@ TEST(ConsoleBusyLiveTuner, PulledOutIsUnableToConnectAndClosable) {
     }
 }
 
+// The same when it goes during the refresh that follows a format: a silent poll kept the
+// formatting state, and the refresh finds the port gone; it looks for it again meanwhile.
+TEST_F(Console, PulledOutDuringTheRefreshAfterAFormatIsUnableToConnect) {
+    ui.at(1000, [&] {
+        ui.answerNext(ui::IDYES);
+        EXPECT_TRUE(ui.click(kConsole, kFormatMemory));
+        tuner->silence(1);            // the next poll
+        tuner->unplugAfterFrames(2);  // the refresh's status request
+    });
+    run(4000);
+    EXPECT_EQ(4000, clock.nowMs());  // closed when the user asked
+    const std::vector<std::string>& states = history(kStateLine);
+    EXPECT_NE(states.end(),
+              std::find(states.begin(), states.end(), "Current State: Unable to connect"));
+}
+
 // Opened from the firmware copy, the console sends the upgrade command once, right after the
 // first answered status request, and shows the upgrade under way.
 TEST_F(Console, StartsTheEcuUpgradeRightAfterTheFirstAnswer) {
