@@ -321,8 +321,8 @@ TEST_F(Logging, AFailedWriteStopsTheLogAndIsToldOnce) {
     std::signal(SIGXFSZ, oldHandler);
 }
 
-// A file whose page size cannot even be written is no log: the user hears it, nothing is logged
-// and no empty file is left.
+// A file whose page size cannot even be written is no log: the user hears it and nothing is
+// logged.
 TEST_F(Logging, AFileThatTakesNoHeaderLogsNothing) {
     at(100, [&] { ASSERT_TRUE(click(pb::kStream)); });
     at(200, [&] {
