@@ -75,7 +75,7 @@ int ParseLogPages(uint16_t pageSize, const std::vector<unsigned char>& data, Log
         LogDirectoryEntry& e = dir.entries[log];
         if (log != current) {
             current = log;
-            e.firstPage = static_cast<uint16_t>(k);
+            e.firstPage = static_cast<uint32_t>(k);
             e.bytesPerPage = used;
             e.startTime = TimeBefore(page, pageSize, recSize);
             currentEnd = 0;
@@ -83,7 +83,7 @@ int ParseLogPages(uint16_t pageSize, const std::vector<unsigned char>& data, Log
         e.recordSize = recSize;
         if (used > 0) currentEnd = TimeBefore(page, pageSize, used);
         if (marker == kLastPageMarker) {
-            e.lastPage = static_cast<uint16_t>(k);
+            e.lastPage = static_cast<uint32_t>(k);
             e.endTime = currentEnd;
         }
         e.recordCount = static_cast<uint16_t>(e.recordCount + count);
@@ -96,7 +96,7 @@ int ParseLogPages(uint16_t pageSize, const std::vector<unsigned char>& data, Log
     dir.logCount = lastLog + 1;
     LogDirectoryEntry& last = dir.entries[lastLog];
     if (last.endTime == 0) {
-        last.lastPage = static_cast<uint16_t>(lastLogPage);
+        last.lastPage = static_cast<uint32_t>(lastLogPage);
         last.endTime = lastLogEnd;
     }
     return 1;

@@ -10,8 +10,9 @@
 namespace dornick {
 
 struct LogDirectoryEntry {
-    uint16_t firstPage = 0;
-    uint16_t lastPage = 0;
+    // Page indexes from the file's first page: a long live log runs past 65535 pages.
+    uint32_t firstPage = 0;
+    uint32_t lastPage = 0;
     uint16_t recordSize = 0;
     uint16_t bytesPerPage = 0;
     uint16_t recordCount = 0;  // kept in 16 bits

@@ -47,9 +47,9 @@ void CLivePlaybackDataDlg::StartLogToFile() {
 
 void CLivePlaybackDataDlg::AppendLogRecord(const unsigned char* record, size_t count) {
     if (page_.EndsLog(count)) {
-        // The user switched the record kind while logging: the log of the other kind ends here
-        // with its end marker, and this record begins the next log: every log keeps one record
-        // size, and the record is not dropped.
+        // The user switched the record kind while logging, or the log is as long as a reader
+        // can count: the log ends here with its end marker, and this record begins the next
+        // log. Every log keeps one record size, and the record is not dropped.
         page_.MarkLastPage();
         if (!FlushLogPage()) return;
         page_.NextLog(static_cast<int32_t>(count));

@@ -49,9 +49,10 @@ public:
     // this in a row the window waits for good ones again.
     static constexpr unsigned kStreamRetryMs = 500;
     static constexpr int32_t kMaxDecodeFailures = 300;
-    // The screen follows the stream at most this often (about a display's frame): the eye
-    // sees no more, and painting every sample would make the display, not the Live Tuner,
-    // what limits the stream. The chart still gets every sample as a column.
+    // The screen follows the stream this often (about a display's frame), sooner only when
+    // the mode changes or many chart columns wait: the eye sees no more, and painting every
+    // sample would make the display, not the Live Tuner, what limits the stream. The chart
+    // still gets every sample as a column.
     static constexpr int64_t kScreenPeriodMs = 16;
 
     // --- Log files; usable on a window that is never shown -------------------------------

@@ -18,7 +18,8 @@ void LogPageWriter::Begin(int32_t recordSize) {
 }
 
 bool LogPageWriter::EndsLog(size_t size) const {
-    return static_cast<int64_t>(size) != pageRecordSize && logRecords > 0;
+    return logRecords >= kMaxLogRecords ||
+           (static_cast<int64_t>(size) != pageRecordSize && logRecords > 0);
 }
 
 bool LogPageWriter::Add(const unsigned char* record, size_t size) {

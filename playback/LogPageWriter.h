@@ -4,7 +4,7 @@
 // words (log number, bytes used, record size, record count, 0, end marker, page sequence, 0).
 // Pages are 528 bytes in the layout of the Live Tuner's own log pages, so that a live log
 // reads like a downloaded one. Every record of a log has the log's size; a record of the other kind
-// begins the next log.
+// begins the next log, as does the record after a log's last (kMaxLogRecords).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,8 +23,12 @@ public:
 
     // A new file: log 0 of records of `recordSize` bytes, page 0, nothing held.
     void Begin(int32_t recordSize);
-    // True when a record of `size` bytes cannot join the current log: it is of the other kind,
-    // and the log holds records already. (A log without records takes the record's size.)
+    // A reader counts a log's records in 16 bits: a log is ended once it holds this many.
+    static constexpr int64_t kMaxLogRecords = 65535;
+
+    // True when a record of `size` bytes cannot join the current log: the log holds records
+    // already and the record is of the other kind, or the log is full. (A log without records
+    // takes the record's size.)
     bool EndsLog(size_t size) const;
     // Adds a record (of the log's size once EndsLog said no); true when the page is complete:
     // the next record of its size would not fit.

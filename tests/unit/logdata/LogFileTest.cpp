@@ -338,6 +338,32 @@ TEST(ParseLogFile, RecordCountWrapsIn16Bits) {
     EXPECT_EQ(dir.entries[0].recordCount, 0xFFFE);
 }
 
+// A long live log is written as many logs; those past the file's 65536th page are found where
+// they lie, not at the file's start.
+TEST(ParseLogFile, LogsPastPage65535AreFoundWhereTheyLie) {
+    constexpr std::size_t kPagesBefore = 65536;
+    const Bytes first = MakeLogPage(264, 0, false, 0, 1, false, 0);
+    const Bytes empty = MakePage(264, {}, {0, 0, 34, 0, 0, 0});
+    const Bytes last = MakeLogPage(264, 1, false, 40, 3, true, 0);
+    Bytes file = MakeFile(264, {first});
+    file.reserve(2 + (kPagesBefore + 1) * 264);
+    for (std::size_t k = 1; k < kPagesBefore; ++k)
+        file.insert(file.end(), empty.begin(), empty.end());
+    file.insert(file.end(), last.begin(), last.end());
+    Bytes data;
+    LogDirectory dir;
+    ASSERT_EQ(Parse(file, data, dir), 1);
+    ASSERT_EQ(dir.logCount, 2u);
+    EXPECT_EQ(dir.entries[1].firstPage, kPagesBefore);
+    EXPECT_EQ(dir.entries[1].lastPage, kPagesBefore);
+    DecodedSample s;
+    for (int r = 0; r < 3; ++r) {
+        uint8_t type = 0;
+        ASSERT_TRUE(DecodeLogRecord(data, RecordOffset(dir, 1, r), {}, s, type)) << r;
+        EXPECT_EQ(s.sampleTimeText.str(), SampleTimeText(uint16_t(40 + r), uint16_t(40 + r)));
+    }
+}
+
 TEST(ParseLogFile, SampleFileLoads) {
     const char* dirEnv = std::getenv("DORNICK_TEST_DATA");
     const std::string path = std::string(dirEnv ? dirEnv : "tests/data") + "/sample.ltl";

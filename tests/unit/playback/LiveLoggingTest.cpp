@@ -208,6 +208,44 @@ TEST_F(Logging, EveryWayOutWritesTheLastPage) {
     }
 }
 
+// A log goes on for as long as the user streams, while a reader counts a log's records in 16
+// bits: a live log longer than that is written as several logs, each ended with its marker, so
+// that every record still plays back and exports.
+TEST_F(Logging, ALongLogPlaysBackWhole) {
+    constexpr int kRecords = 65535 + 20;
+    std::vector<Bytes> logged;
+    logged.reserve(kRecords);
+    for (int i = 1; i <= kRecords; ++i) logged.push_back(Numbered(false, i));
+    answerFromQueue();
+    at(100, [&] {
+        ASSERT_TRUE(click(pb::kStream));
+        queue.push_back(Numbered(false, 999));
+    });
+    at(200, [&] {
+        startLog(logPath);
+        queue.insert(queue.end(), logged.begin(), logged.end());
+    });
+    // The stream takes a few virtual milliseconds per record.
+    const int64_t stopAt = 200 + 20 * int64_t{kRecords};
+    at(stopAt, [&] {
+        ASSERT_TRUE(queue.empty());
+        ASSERT_TRUE(click(pb::kStopLogToFile));
+    });
+    run(stopAt + 100);
+    ASSERT_TRUE(boxes().empty());
+
+    ui.answerFile(logPath);
+    CLivePlaybackDataDlg reader;
+    ASSERT_EQ(1, reader.OpenLogFile());
+    const LogDirectory& logs = reader.logDirectory();
+    ASSERT_EQ(2u, logs.logCount);
+    EXPECT_EQ(65535, logs.entries[0].recordCount);
+    EXPECT_EQ(20, logs.entries[1].recordCount);
+    const std::vector<Bytes> played = PlayedBack(reader);
+    EXPECT_EQ(logged.size(), played.size());
+    EXPECT_TRUE(logged == played);
+}
+
 // A page that cannot be appended stops the log, and the user hears it once; the file keeps the
 // whole pages written before, which read back as a log. The stream goes on.
 TEST_F(Logging, AFailedWriteStopsTheLogAndIsToldOnce) {
@@ -283,8 +321,8 @@ TEST_F(Logging, AFailedWriteStopsTheLogAndIsToldOnce) {
     std::signal(SIGXFSZ, oldHandler);
 }
 
-// A file whose page size cannot even be written is no log: the user hears it, nothing is logged
-// and no empty file is left.
+// A file whose page size cannot even be written is no log: the user hears it and nothing is
+// logged.
 TEST_F(Logging, AFileThatTakesNoHeaderLogsNothing) {
     at(100, [&] { ASSERT_TRUE(click(pb::kStream)); });
     at(200, [&] {
