@@ -97,7 +97,7 @@ const std::vector<CommandEntry>& Commands() {
          "status [--watch]",
          "show the Live Tuner's status lines",
          "Shows the remote console's status lines once, or with --watch as they change until\n"
-         "Ctrl-C.\n",
+         "Ctrl-C. Once: a Live Tuner that gives no status within 20 seconds is an error.\n",
          0,
          {"watch"},
          RunStatus},
