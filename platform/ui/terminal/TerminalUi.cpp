@@ -210,6 +210,7 @@ void TerminalUi::windowOpened(TerminalWindow* w) {
 
 void TerminalUi::windowClosed(TerminalWindow* w) {
     write(w->line().end(clock().nowMs()));
+    if (stopPending_ == w) stopPending_ = nullptr;
     open_.erase(std::remove(open_.begin(), open_.end(), w), open_.end());
 }
 
@@ -260,6 +261,10 @@ TerminalUi::Wait TerminalUi::runUntil(const std::function<bool()>& done, int inp
         const int64_t now = clock().nowMs();
         if (best && dueMs <= now) {
             best->fireTimer(timerId);
+            // A stop it refused while busy is taken once it can be; not while a dialog of its
+            // own runs on top of it.
+            if (best == stopPending_ && !best->ended() && best == open_.back())
+                best->owner().handleInterrupt();
             drawProgress(false);
             continue;
         }
@@ -291,6 +296,7 @@ void TerminalUi::deliverStop(int signalNumber) {
     print(std::string(StopReason(signalNumber)) + ": stopping the way Cancel would.\n");
     if (!target) return;
     target->owner().handleInterrupt();
+    stopPending_ = target->ended() ? nullptr : target;
     if (!target->ended())
         print(
             "The work under way cannot be stopped safely at this point: it stops as soon as it "

@@ -119,6 +119,8 @@ private:
     std::vector<ShownMessage> messages_;
     bool refused_ = false;
     bool interrupted_ = false;
+    // The dialog that could not stop when asked: asked again after each of its steps.
+    TerminalWindow* stopPending_ = nullptr;
 };
 
 // Writes all of `text`; gives up quietly when nobody is left to read it (a closed terminal, a
