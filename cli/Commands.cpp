@@ -5,8 +5,8 @@
 
 namespace dornick::cli {
 
-void Context::say(const std::string& text) const {
-    if (!invocation.json) ui::WriteToTerminal(io.out, text);
+bool Context::say(const std::string& text) const {
+    return invocation.json || ui::WriteToTerminal(io.out, text);
 }
 
 void Context::tell(const std::string& text) const {
@@ -100,7 +100,8 @@ const std::vector<CommandEntry>& Commands() {
          "status [--watch]",
          "show the Live Tuner's status lines",
          "Shows the remote console's status lines once, or with --watch as they change until\n"
-         "Ctrl-C. Once: a Live Tuner that gives no status within 20 seconds is an error.\n",
+         "Ctrl-C (or until nobody reads them: dornick status --watch | head). Once: a Live\n"
+         "Tuner that gives no status within 20 seconds is an error.\n",
          0,
          {"watch"},
          RunStatus},

@@ -87,8 +87,7 @@ const OperationTable& LibraryOperations() {
             [](bool watch, const OperationTable::ShowLines& show) {
                 auto run = [&](CLiveRemoteAccessDlg& dlg) {
                     dlg.onRefreshed = [&dlg, &show, watch](const std::vector<std::string>& lines) {
-                        show(lines);
-                        if (!watch) dlg.EndConsole();
+                        if (!show(lines) || !watch) dlg.EndConsole();
                     };
                     return dlg.DoModal();
                 };

@@ -220,6 +220,16 @@ TEST_F(CommandLine, StatusCopyAndExportRunTheLibrarysOperations) {
     EXPECT_EQ(test::TempDir::read(theirs), test::TempDir::read(mine));
 }
 
+// Watching the status through a pipe whose reader went away (| head, | grep -m1) ends the
+// watch rather than refreshing for nobody.
+TEST_F(CommandLine, StatusWatchEndsWhenNobodyReadsIt) {
+    test::ProgramOptions o;
+    o.outReaderGone = true;
+    o.timeoutSeconds = 30;
+    const test::ProgramRun run = dornick({"--simulator", "status", "--watch"}, o);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+}
+
 // The log file the command writes is the one the library's own download writes, byte for byte.
 TEST_F(CommandLine, DownloadLogsWritesWhatTheLibraryWrites) {
     const std::string path = dir.file("ride.ltl");

@@ -25,8 +25,11 @@ TEST(CliStatus, OnceEndsWithAnErrorWhenTheLiveTunerNeverAnswers) {
     bus.attachSerial(tuner, sim::kLiveTunerHardwareId, "/dev/ttyACM0");
 
     int refreshes = 0;
-    const int result = cli::LibraryOperations().remoteConsole(
-        false, [&](const std::vector<std::string>&) { ++refreshes; });
+    const int result =
+        cli::LibraryOperations().remoteConsole(false, [&](const std::vector<std::string>&) {
+            ++refreshes;
+            return true;
+        });
     setDeviceBus(previous);
 
     EXPECT_NE(ui::IDOK, result);

@@ -66,7 +66,7 @@ const char* StopReason(int signalNumber) {
 
 }  // namespace
 
-void WriteToTerminal(int fd, const std::string& text) {
+bool WriteToTerminal(int fd, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -76,9 +76,10 @@ void WriteToTerminal(int fd, const std::string& text) {
             continue;
         } else {
             // A closed terminal or a reader that went away: nobody is left to read it.
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 // One dialog on the terminal: its controls kept as a model, its timers on the real clock, and

@@ -124,7 +124,7 @@ private:
 };
 
 // Writes all of `text`; gives up quietly when nobody is left to read it (a closed terminal, a
-// reader that went away).
-void WriteToTerminal(int fd, const std::string& text);
+// reader that went away), and then returns false.
+bool WriteToTerminal(int fd, const std::string& text);
 
 }  // namespace dornick::ui
