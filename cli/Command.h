@@ -56,8 +56,9 @@ struct Context {
     // The command's own members of the JSON object.
     Json result = Json::Object();
 
-    // A line of the command's output (standard output), unless JSON was asked for.
-    void say(const std::string& text) const;
+    // A line of the command's output (standard output), unless JSON was asked for; false when
+    // nobody reads that output any more.
+    bool say(const std::string& text) const;
     // A note for the person at the terminal (standard error).
     void tell(const std::string& text) const;
     // The terminal backend's settings for a dialog whose progress counts `unit`.

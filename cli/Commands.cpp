@@ -5,8 +5,8 @@
 
 namespace dornick::cli {
 
-void Context::say(const std::string& text) const {
-    if (!invocation.json) ui::WriteToTerminal(io.out, text);
+bool Context::say(const std::string& text) const {
+    return invocation.json || ui::WriteToTerminal(io.out, text);
 }
 
 void Context::tell(const std::string& text) const {
@@ -54,7 +54,10 @@ const std::vector<CommandEntry>& Commands() {
          "goes into programming mode, is erased and written page by page, each page read\n"
          "back. Ctrl-C stops it the way Cancel does (as soon as pages are being written):\n"
          "the ECU is released, and left partly programmed until it is flashed whole.\n"
-         "--via livetuner copies the firmware into the Live Tuner instead.\n",
+         "--via livetuner copies the firmware into the Live Tuner instead, then asks whether\n"
+         "to upgrade the ECU from it. After a Yes the remote console starts the upgrade and\n"
+         "shows the Live Tuner's state until Ctrl-C; the exit code tells whether the copy was\n"
+         "made, the console's lines how the upgrade went.\n",
          1,
          {"via"},
          RunFlash},
@@ -97,7 +100,8 @@ const std::vector<CommandEntry>& Commands() {
          "status [--watch]",
          "show the Live Tuner's status lines",
          "Shows the remote console's status lines once, or with --watch as they change until\n"
-         "Ctrl-C.\n",
+         "Ctrl-C (or until nobody reads them: dornick status --watch | head). Once: a Live\n"
+         "Tuner that gives no status within 20 seconds is an error.\n",
          0,
          {"watch"},
          RunStatus},

@@ -270,7 +270,7 @@ Outcome RunStatus(Context& c) {
             block += line + "\n";
             last.push(line);
         }
-        c.say(watch ? block + "\n" : block);
+        return c.say(watch ? block + "\n" : block);
     };
     const Outcome outcome = RunOperation(c, {{}, "blocks", {DeviceKind::LiveTuner}, shown},
                                          [&] { return ops.remoteConsole(watch, showLines); });

@@ -92,10 +92,11 @@ Outcome RunLogInfo(Context& c) {
     }
     c.result.set("page_size", summary.pageSize);
     Json logs = Json::Array();
+    // The path may be longer than the line below holds.
     char line[160];
-    std::snprintf(line, sizeof line, "%s: %zu log%s in pages of %u bytes\n", path.c_str(),
-                  summary.logs.size(), summary.logs.size() == 1 ? "" : "s", summary.pageSize);
-    c.say(line);
+    std::snprintf(line, sizeof line, ": %zu log%s in pages of %u bytes\n", summary.logs.size(),
+                  summary.logs.size() == 1 ? "" : "s", summary.pageSize);
+    c.say(path + line);
     for (const LogSummary& s : summary.logs) {
         Json log = Json::Object();
         log.set("number", s.number)

@@ -1,5 +1,7 @@
 #include "cli/OperationTable.h"
 
+#include <string>
+
 #include "firmware/FlashEFIDlg.h"
 #include "firmware/FlashEFILiveTunerDlg.h"
 #include "firmware/LiveUpdateFirmwareDlg.h"
@@ -10,6 +12,37 @@
 #include "playback/LiveExportLogDlg.h"
 
 namespace dornick::cli {
+
+namespace {
+
+// The console asked for its lines once. The window goes on looking for a Live Tuner that does
+// not answer until it is closed; a command asked once ends with an error instead.
+class OnceConsole final : public CLiveRemoteAccessDlg {
+public:
+    static constexpr int kTimerGiveUp = 9993;
+    // Time for the console's own search for the Live Tuner, and for a refresh after it.
+    static constexpr unsigned kAnswerLimitMs = 20000;
+
+protected:
+    bool OnInitDialog() override {
+        SetTimer(kTimerGiveUp, kAnswerLimitMs);
+        return CLiveRemoteAccessDlg::OnInitDialog();
+    }
+    void OnTimer(int timerId) override {
+        if (timerId != kTimerGiveUp) {
+            CLiveRemoteAccessDlg::OnTimer(timerId);
+            return;
+        }
+        KillTimer(timerId);
+        EndConsole();
+        MessageBox("The Live Tuner does not answer: no status within " +
+                       std::to_string(kAnswerLimitMs / 1000) + " seconds.",
+                   "Read error", ui::MB_ICONERROR);
+        EndDialog(0);
+    }
+};
+
+}  // namespace
 
 const OperationTable& LibraryOperations() {
     static const OperationTable table{
@@ -52,12 +85,18 @@ const OperationTable& LibraryOperations() {
             },
         .remoteConsole =
             [](bool watch, const OperationTable::ShowLines& show) {
-                CLiveRemoteAccessDlg dlg;
-                dlg.onRefreshed = [&dlg, &show, watch](const std::vector<std::string>& lines) {
-                    show(lines);
-                    if (!watch) dlg.EndConsole();
+                auto run = [&](CLiveRemoteAccessDlg& dlg) {
+                    dlg.onRefreshed = [&dlg, &show, watch](const std::vector<std::string>& lines) {
+                        if (!show(lines) || !watch) dlg.EndConsole();
+                    };
+                    return dlg.DoModal();
                 };
-                return dlg.DoModal();
+                if (watch) {
+                    CLiveRemoteAccessDlg dlg;
+                    return run(dlg);
+                }
+                OnceConsole dlg;
+                return run(dlg);
             },
     };
     return table;

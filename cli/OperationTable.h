@@ -23,9 +23,11 @@ struct OperationTable {
     std::function<int()> updateLiveTuner;
     std::function<int()> downloadLogs;
     std::function<int()> exportCsv;
-    // The remote console: its lines handed to `show` after its first full refresh, or with
-    // `watch` after every one until stopped.
-    using ShowLines = std::function<void(const std::vector<std::string>&)>;
+    // The remote console: its lines handed to `show` after its first full refresh (an error box
+    // and no lines when the Live Tuner gave none within 20 seconds), or with `watch` after every
+    // one until stopped.
+    // `show` returns false when nobody reads the lines any more: the watch ends.
+    using ShowLines = std::function<bool(const std::vector<std::string>&)>;
     std::function<int(bool watch, const ShowLines& show)> remoteConsole;
 };
 

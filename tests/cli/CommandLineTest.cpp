@@ -128,6 +128,15 @@ TEST_F(CommandLine, LogInfoDescribesEachLog) {
         << text.out;
     EXPECT_TRUE(Contains(text.out, "ECU Type: 2009-2011 Yamaha Grizzly 700")) << text.out;
 
+    // A file deep in a folder tree: every log still starts a line of its own.
+    const std::vector<unsigned char> bytes = test::TempDir::read(sample);
+    const std::string deep =
+        dir.file(std::string(200, 'r') + ".ltl", std::string(bytes.begin(), bytes.end()));
+    const test::ProgramRun deepRun = dornick({"log-info", deep});
+    EXPECT_EQ(0, deepRun.exitCode);
+    EXPECT_EQ(0u, deepRun.out.rfind(deep + ": 3 logs in pages of 528 bytes\nLog 0: ", 0))
+        << deepRun.out;
+
     // Not a log file: the library's words, exit 1.
     const test::ProgramRun bad = dornick({"log-info", dir.file("bad.ltl", "no pages here")});
     EXPECT_EQ(1, bad.exitCode);
@@ -209,6 +218,16 @@ TEST_F(CommandLine, StatusCopyAndExportRunTheLibrarysOperations) {
     }
     EXPECT_GT(test::TempDir::read(mine).size(), 1000u);
     EXPECT_EQ(test::TempDir::read(theirs), test::TempDir::read(mine));
+}
+
+// Watching the status through a pipe whose reader went away (| head, | grep -m1) ends the
+// watch rather than refreshing for nobody.
+TEST_F(CommandLine, StatusWatchEndsWhenNobodyReadsIt) {
+    test::ProgramOptions o;
+    o.outReaderGone = true;
+    o.timeoutSeconds = 30;
+    const test::ProgramRun run = dornick({"--simulator", "status", "--watch"}, o);
+    EXPECT_EQ(0, run.exitCode) << run.err;
 }
 
 // The log file the command writes is the one the library's own download writes, byte for byte.

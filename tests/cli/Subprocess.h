@@ -34,6 +34,8 @@ struct ProgramOptions {
     // `terminal` the pty's master end (-1 without one).
     std::function<void(const std::string& err, pid_t child, int terminal)> onError;
     int timeoutSeconds = 120;
+    // Nobody reads standard output (dornick ... | head, once head has quit).
+    bool outReaderGone = false;
 };
 
 inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -85,7 +87,8 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     const int errFd = options.errOnTerminal ? master : errPipe[0];
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-    bool outOpen = true, errOpen = true;
+    bool outOpen = !options.outReaderGone, errOpen = true;
+    if (options.outReaderGone) ::close(outPipe[0]);
     while ((outOpen || errOpen) && std::chrono::steady_clock::now() < deadline) {
         pollfd fds[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0}, {errOpen ? errFd : -1, POLLIN, 0}};
         if (::poll(fds, 2, 200) <= 0) continue;
@@ -111,7 +114,7 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     int status = 0;
     ::waitpid(child, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    ::close(outPipe[0]);
+    if (!options.outReaderGone) ::close(outPipe[0]);
     ::close(errPipe[0]);
     if (master >= 0) ::close(master);
     return run;

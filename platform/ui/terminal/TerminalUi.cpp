@@ -66,7 +66,7 @@ const char* StopReason(int signalNumber) {
 
 }  // namespace
 
-void WriteToTerminal(int fd, const std::string& text) {
+bool WriteToTerminal(int fd, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -76,9 +76,10 @@ void WriteToTerminal(int fd, const std::string& text) {
             continue;
         } else {
             // A closed terminal or a reader that went away: nobody is left to read it.
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 // One dialog on the terminal: its controls kept as a model, its timers on the real clock, and
@@ -210,6 +211,7 @@ void TerminalUi::windowOpened(TerminalWindow* w) {
 
 void TerminalUi::windowClosed(TerminalWindow* w) {
     write(w->line().end(clock().nowMs()));
+    if (stopPending_ == w) stopPending_ = nullptr;
     open_.erase(std::remove(open_.begin(), open_.end(), w), open_.end());
 }
 
@@ -260,6 +262,10 @@ TerminalUi::Wait TerminalUi::runUntil(const std::function<bool()>& done, int inp
         const int64_t now = clock().nowMs();
         if (best && dueMs <= now) {
             best->fireTimer(timerId);
+            // A stop it refused while busy is taken once it can be; not while a dialog of its
+            // own runs on top of it.
+            if (best == stopPending_ && !best->ended() && best == open_.back())
+                best->owner().handleInterrupt();
             drawProgress(false);
             continue;
         }
@@ -291,6 +297,7 @@ void TerminalUi::deliverStop(int signalNumber) {
     print(std::string(StopReason(signalNumber)) + ": stopping the way Cancel would.\n");
     if (!target) return;
     target->owner().handleInterrupt();
+    stopPending_ = target->ended() ? nullptr : target;
     if (!target->ended())
         print(
             "The work under way cannot be stopped safely at this point: it stops as soon as it "

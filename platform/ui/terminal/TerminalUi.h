@@ -119,10 +119,12 @@ private:
     std::vector<ShownMessage> messages_;
     bool refused_ = false;
     bool interrupted_ = false;
+    // The dialog that could not stop when asked: asked again after each of its steps.
+    TerminalWindow* stopPending_ = nullptr;
 };
 
 // Writes all of `text`; gives up quietly when nobody is left to read it (a closed terminal, a
-// reader that went away).
-void WriteToTerminal(int fd, const std::string& text);
+// reader that went away), and then returns false.
+bool WriteToTerminal(int fd, const std::string& text);
 
 }  // namespace dornick::ui

@@ -47,6 +47,8 @@ public:
     std::function<void(Scripted&, int)> timer;
     int cancels = 0;
     int interrupts = 0;
+    // Cancel is refused while set, as a busy dialog refuses it.
+    bool busy = false;
 
     using Dialog::EndDialog;
     using Dialog::KillTimer;
@@ -63,7 +65,7 @@ protected:
     }
     void OnCancel() override {
         ++cancels;
-        Dialog::OnCancel();
+        if (!busy) Dialog::OnCancel();
     }
     void OnInterrupt() override {
         ++interrupts;
@@ -197,6 +199,30 @@ TEST(TerminalUi, CtrlCReachesTheRunningDialog) {
     EXPECT_EQ(3, ticks);
     EXPECT_TRUE(ui.interrupted());
     EXPECT_NE(std::string::npos, out.text().find("Interrupted: stopping the way Cancel would.\n"));
+}
+
+// A dialog busy when Ctrl-C came stops once it is no longer busy, without a second Ctrl-C.
+TEST(TerminalUi, CtrlCRefusedWhileBusyStopsTheDialogOnceItCan) {
+    Output out;
+    TerminalUi ui(Settings(out.fds[1]));
+    Scripted dlg;
+    int ticks = 0;
+    dlg.init = [](Scripted& d) {
+        d.busy = true;
+        d.SetTimer(1, 2);
+    };
+    dlg.timer = [&](Scripted& d, int) {
+        ++ticks;
+        if (ticks == 3) std::raise(SIGINT);
+        if (ticks == 10) d.busy = false;
+        // Never reached when the stop is kept.
+        if (ticks == 50) d.EndDialog(IDOK);
+    };
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_EQ(10, ticks);
+    const std::string text = out.text();
+    EXPECT_NE(std::string::npos, text.find("it stops as soon as it can")) << text;
+    EXPECT_EQ(text.find("Interrupted:"), text.rfind("Interrupted:")) << text;
 }
 
 TEST(TerminalUi, FileDialogsTakeTheCommandsFiles) {
