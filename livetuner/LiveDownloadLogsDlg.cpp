@@ -79,6 +79,7 @@ void CLiveDownloadLogsDlg::StatusStep() {
         FailToSave(errno);
         return;
     }
+    fileBytes_ = sizeof header;
     StartStep(kTimerBlock, 1);
 }
 
@@ -88,7 +89,9 @@ void CLiveDownloadLogsDlg::BlockStep() {
     cursor_.check = 0xFFFF;
     ProgressFn progress = [this](int pos) { SetProgress(pos); };
     if (ReadBlocks(link_, block_, progress, cursor_) != kLinkOk) {
-        Fail("Live Tuner log file read failed.", kReadError, MB_ICONERROR);
+        // The blocks read before stay in the file: the user hears where it is.
+        Fail("Live Tuner log file read failed.", kReadError, MB_ICONERROR,
+             path_ + "\n" + FileHoldsText());
         return;
     }
     if (block_[0] == 0xFF) {
@@ -97,7 +100,7 @@ void CLiveDownloadLogsDlg::BlockStep() {
             Fail("No log files to download.", kReadError, MB_ICONEXCLAMATION);
         } else {
             Fail("Log file corrupt.  Truncated at last good record.", kReadError,
-                 MB_ICONEXCLAMATION);
+                 MB_ICONEXCLAMATION, path_ + "\n" + FileHoldsText());
         }
         return;
     }
@@ -107,6 +110,7 @@ void CLiveDownloadLogsDlg::BlockStep() {
         return;
     }
     ++blocksSaved_;
+    fileBytes_ += static_cast<int64_t>(block_.size());
     StartStep(blocksSaved_ < blockCount_ ? kTimerBlock : kTimerFinish, 1);
     // An empty or inverted log area still reads its first block: that is all of it.
     float percent = blockCount_ > 0
@@ -127,12 +131,16 @@ void CLiveDownloadLogsDlg::OnAbort() {
     // Whether the Live Tuner heard it or not, the download ends here.
     uint16_t check = 0;
     (void)SendCommand(link_, cmd::kAbortTransfer, 0x00, 0, 0, {}, check);
-    // What the user has now: a log file of the blocks saved, each a whole page.
-    char detail[96];
-    std::snprintf(detail, sizeof detail, "It holds %d whole log blocks (%ld bytes).", blocksSaved_,
-                  blocksSaved_ > 0 ? static_cast<long>(blocksSaved_) * status_.blockSize + 2 : 0L);
     MessageBox("The log download was stopped. What was read so far is saved in\n" + path_,
-               "Download Stopped", MB_ICONINFORMATION, detail);
+               "Download Stopped", MB_ICONINFORMATION, FileHoldsText());
+}
+
+std::string CLiveDownloadLogsDlg::FileHoldsText() const {
+    // Counted as appended: the block size header is there once the status was read.
+    char text[96];
+    std::snprintf(text, sizeof text, "It holds %d whole log block%s (%lld bytes).", blocksSaved_,
+                  blocksSaved_ == 1 ? "" : "s", static_cast<long long>(fileBytes_));
+    return text;
 }
 
 }  // namespace dornick

@@ -26,12 +26,16 @@ private:
     void BlockStep();
     // The file could not take what was read: say which file and why, end with 0.
     void FailToSave(int error);
+    // What the log file holds now, for the box of a download that ended part way.
+    std::string FileHoldsText() const;
 
     LiveTunerLink link_;
     // Where the download stands in the log area; its offset counts the bytes read.
     BlockCursor cursor_;
     int32_t blocksSaved_ = 0;
     int32_t blockCount_ = 0;
+    // Bytes appended to the log file: the block size, then whole blocks.
+    int64_t fileBytes_ = 0;
     std::string path_;
     LiveTunerStatus status_;
     ByteArray block_;

@@ -147,6 +147,13 @@ TEST_F(Download, FailuresLeaveWhatTheTableSays) {
         w.ui.answerFile(out);
         EXPECT_EQ(1, api::LiveDownloadLogs());
         EXPECT_EQ(std::vector<std::string>{c.box}, w.boxes());
+        if (c.fileSize > 2) {
+            // Part of the log was read: the box says where it is and what it holds.
+            const int blocks = (c.fileSize - 2) / 528;
+            EXPECT_EQ(out + "\nIt holds " + std::to_string(blocks) + " whole log block" +
+                          (blocks == 1 ? "" : "s") + " (" + std::to_string(c.fileSize) + " bytes).",
+                      w.ui.prompts().back().detail);
+        }
         if (c.fileSize < 0) {
             EXPECT_FALSE(test::TempDir::exists(out));
         } else {
@@ -278,6 +285,19 @@ TEST_F(Download, AbortAnsweredWhileBlocksAreRead) {
     EXPECT_EQ("It holds " + std::to_string(saved) + " whole log blocks (" +
                   std::to_string(bytes.size()) + " bytes).",
               stopped.detail);
+}
+
+// Stopped before a block was saved: the file holds the block size header, and the box says so.
+TEST_F(Download, AbortBeforeTheFirstBlockCountsTheHeader) {
+    loadLogs(3);
+    tuner->setLatencyMs(30);
+    ui.answerFile(out);
+    // Clicked while the status is asked for; answered Yes at once, before a block is read.
+    ui.at(10, [&] { EXPECT_TRUE(ui.click(ids::kTemplateDownloadLogs, ids::kCancel)); });
+    ui.answerNext(ui::IDYES);
+    EXPECT_EQ(ui::IDOK, run());
+    EXPECT_EQ(kHeader528, test::TempDir::read(out));
+    EXPECT_EQ("It holds 0 whole log blocks (2 bytes).", ui.prompts().back().detail);
 }
 
 TEST_F(Download, CancelIsDisabledWhileTheFileIsChosen) {
