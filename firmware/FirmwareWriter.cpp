@@ -39,7 +39,10 @@ std::string HexRecordLine(uint16_t address, uint8_t type, const ByteArray& data)
 }
 
 std::string WriteFirmwareText(const ByteArray& image, const FirmwareFileOptions& options) {
-    const size_t perRecord = static_cast<size_t>(std::clamp(options.bytesPerRecord, 2, 254));
+    // Loading pads every odd record with a fill byte: only an even count per record loads back
+    // as the image (an odd one is taken one lower).
+    const size_t perRecord =
+        static_cast<size_t>(std::clamp(options.bytesPerRecord, 2, 254)) & ~size_t{1};
     std::string text;
     uint32_t segment = 0;
     for (size_t offset = 0; offset < image.size();) {

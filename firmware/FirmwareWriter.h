@@ -9,7 +9,7 @@
 namespace dornick {
 
 struct FirmwareFileOptions {
-    // Data bytes per record: 16 or 32 in usual files.
+    // Data bytes per record: 16 or 32 in usual files; an odd count is taken one lower.
     int bytesPerRecord = 16;
     // Where the image holds a fill byte (0xFF) at the end of an even-sized record, leave it out
     // and write an odd-length record: loading with odd records made even restores it.

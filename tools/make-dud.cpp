@@ -27,7 +27,8 @@ int Usage() {
                  "  --seed       seed of the generated image (default 1)\n"
                  "  --live-tuner generate firmware for the simulated Live Tuner carrying this\n"
                  "               version (hexadecimal, e.g. 0x0101); never for a real one\n"
-                 "  --record     data bytes per record (default 16)\n"
+                 "  --record     data bytes per record (default 16; an odd count is taken\n"
+                 "               one lower)\n"
                  "  --odd        leave fill bytes out, giving odd-length records\n"
                  "  --image-out  also write the image as the ECU will hold it\n");
     return 2;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareWriter.h"
 
@@ -90,15 +92,18 @@ TEST(FirmwareImage, WrittenFilesLoadBackExactly) {
         int perRecord;
         bool odd;
     };
-    for (const Case& c : {Case{600, 16, false}, Case{600, 32, true}, Case{65536, 16, true},
-                          Case{65536, 32, false}, Case{70000, 32, true}}) {
+    for (const Case& c :
+         {Case{600, 16, false}, Case{600, 32, true}, Case{65536, 16, true}, Case{65536, 32, false},
+          Case{70000, 32, true}, Case{600, 15, false}, Case{65536, 15, true}}) {
         SCOPED_TRACE(c.size);
         const ByteArray image = BelievableFirmwareImage(c.size, 7);
         const std::string text = WriteFirmwareText(image, {c.perRecord, c.odd});
         EXPECT_EQ(image, Load(text));
         // Every line ends in CR LF, the last one is the end record.
         EXPECT_EQ(":00000001FF\r\n", text.substr(text.size() - 13));
-        const std::string oddCount = c.perRecord == 16 ? "\r\n:0F" : "\r\n:1F";
+        // Records of one byte less than the (even) count carry no fill byte.
+        char oddCount[8];
+        std::snprintf(oddCount, sizeof oddCount, "\r\n:%02X", (c.perRecord & ~1) - 1);
         EXPECT_EQ(c.odd, text.find(oddCount) != std::string::npos);
     }
     EXPECT_EQ(":0400000001020304F2", HexRecordLine(0, 0, {1, 2, 3, 4}));
