@@ -39,6 +39,9 @@ void Dialog::Failed(std::exception_ptr failure) {
     failure_ = failure;
     // Outside a modal run there is no loop to leave: the caller sees the exception at once.
     if (!running_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    // A box of this dialog still open would outlive it, and its answer would act on work that
+    // stopped.
+    DismissPrompts();
     window_->endDialog(-1);
 }
 

@@ -25,8 +25,9 @@ public:
     int templateId() const { return templateId_; }
 
     // Entry points for the backends. Each runs its handler inside the guard: an exception ends
-    // the dialog and is thrown again from DoModal, once the backend's loop has unwound, so that
-    // it never crosses the toolkit's own frames. After that no handler of the dialog runs.
+    // the dialog (closing its open message boxes, answered No) and is thrown again from DoModal,
+    // once the backend's loop has unwound, so that it never crosses the toolkit's own frames.
+    // After that no handler of the dialog runs.
     void handleInit() {
         Guarded([&] { OnInitDialog(); });
     }

@@ -436,14 +436,30 @@ TEST(Library, HostWithoutQtGetsTheToolkitForTheCallOnly) {
     EXPECT_EQ(0, run.status) << run.output;
 }
 
-// Without any display the call neither aborts nor waits for a user who cannot see anything.
+// Without a display that answers, the call neither aborts the host nor waits for a user who
+// cannot see anything: none named, or one named that is not there (a session that ended).
 TEST(Library, WithoutADisplayTheCallReturnsAndSaysWhy) {
     if (inChild()) GTEST_SKIP();
-    const ChildRun run =
-        runChild("LibraryChild.NoDisplay", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
-                 {"DORNICK_SIMULATOR=1"});
-    EXPECT_EQ(0, run.status) << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("no display")) << run.output;
+    struct Case {
+        const char* name;
+        std::vector<std::string> set;
+    };
+    const std::string gone = "/nonexistent/dornick-no-display";
+    const Case cases[] = {
+        {"none named", {}},
+        {"X display gone", {"DISPLAY=:4242"}},
+        {"Wayland display gone", {"WAYLAND_DISPLAY=" + gone}},
+        {"platform named, display gone", {"QT_QPA_PLATFORM=xcb", "DISPLAY=:4242"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> set = c.set;
+        set.push_back("DORNICK_SIMULATOR=1");
+        const ChildRun run = runChild("LibraryChild.NoDisplay",
+                                      {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, set);
+        EXPECT_EQ(0, run.status) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("no display")) << run.output;
+    }
 }
 
 namespace {
@@ -485,6 +501,11 @@ TEST(LibraryChild, NoDisplay) {
     auto write =
         reinterpret_cast<decltype(&::WriteMapToLiveTuner)>(dlsym(library(), "WriteMapToLiveTuner"));
     ASSERT_NE(nullptr, write);
+    auto probe =
+        reinterpret_cast<decltype(&::CheckUSBConnected)>(dlsym(library(), "CheckUSBConnected"));
+    ASSERT_NE(nullptr, probe);
+    int pod = -1, liveTuner = -1, bootloader = -1;
+    EXPECT_EQ(0, probe(&pod, &liveTuner, &bootloader));
     CByteArray map = sampleMap();
     EXPECT_EQ(1, write(map, "headless.map"));
     EXPECT_EQ(nullptr, QCoreApplication::instance());

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -26,10 +27,8 @@ bool envSet(const char* name) {
     return v && *v;
 }
 
-// The library's own application object, when the host has none, is made with these.
-int g_argc = 1;
-char g_arg0[] = "dornick";
-char* g_argv[] = {g_arg0, nullptr};
+// Qt's fallback that needs no display: reached only when no display we named would start.
+constexpr const char* kNoDisplayPlatform = "offscreen";
 
 // Room in a title bar beside the title: the window's icon and its buttons.
 constexpr int kTitleBarAllowance = 140;
@@ -77,12 +76,24 @@ QString QtFileFilter(const std::string& filter) {
 
 QtUiBackend::QtUiBackend() = default;
 QtUiBackend::~QtUiBackend() {
-    // At process exit the application object is left to the system.
+    // At process exit the application object is left to the system, with what it points at.
     (void)ownApp_.release();
+    (void)args_.release();
 }
 
-bool QtUiBackend::displayConfigured() {
-    return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("QT_QPA_PLATFORM");
+std::string QtUiBackend::platformsToTry() {
+    std::string platforms;
+    if (envSet("QT_QPA_PLATFORM")) {
+        platforms = std::getenv("QT_QPA_PLATFORM");
+    } else {
+        if (envSet("DISPLAY")) platforms = "xcb";
+        if (envSet("WAYLAND_DISPLAY")) platforms += platforms.empty() ? "wayland" : ";wayland";
+    }
+    if (platforms.empty()) return platforms;
+    // Qt aborts the process when none of the platforms it tries starts (a display named but
+    // gone, an ended session), so the list ends with one that needs no display; landing there
+    // means that no display answered.
+    return platforms + ";" + kNoDisplayPlatform;
 }
 
 bool QtUiBackend::widgetsAvailable() {
@@ -92,9 +103,22 @@ bool QtUiBackend::widgetsAvailable() {
 void QtUiBackend::beginCall() {
     if (depth_++ > 0) return;
     if (QCoreApplication::instance()) return;  // the host's: used as it is
-    // Qt ends the process when it cannot open a display; without one, no window is made.
-    if (!displayConfigured()) return;
-    ownApp_ = std::make_unique<QApplication>(g_argc, g_argv);
+    // Without a display that starts, no window is made.
+    const std::string platforms = platformsToTry();
+    if (platforms.empty()) return;
+    // Qt takes "-platform" out of the arguments it is given, and keeps pointing at them.
+    args_ = std::make_unique<Arguments>();
+    args_->strings = {"dornick", "-platform", platforms};
+    for (std::string& a : args_->strings) args_->argv.push_back(a.data());
+    args_->argv.push_back(nullptr);
+    args_->argc = int(args_->strings.size());
+    ownApp_ = std::make_unique<QApplication>(args_->argc, args_->argv.data());
+    const bool fallback = QGuiApplication::platformName() == QLatin1String(kNoDisplayPlatform);
+    const std::string asked = platforms.substr(0, platforms.rfind(';'));
+    if (fallback && asked.find(kNoDisplayPlatform) == std::string::npos) {
+        ownApp_.reset();
+        return;
+    }
     ownApp_->setQuitOnLastWindowClosed(false);
 }
 
@@ -145,8 +169,8 @@ int QtUiBackend::showMessageBox(DialogWindow* parent, const std::string& text,
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         QFont titleFont = box.font();
         titleFont.setBold(true);
-        const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) +
-                          kTitleBarAllowance;
+        const int width =
+            QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarAllowance;
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }

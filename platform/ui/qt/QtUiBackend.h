@@ -2,6 +2,8 @@
 // The Qt widgets user interface: dialogs from their templates, message boxes, file dialogs.
 #include <QString>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/ui/UiBackend.h"
 
@@ -29,8 +31,9 @@ public:
 
     // True when widgets can be made now.
     static bool widgetsAvailable();
-    // True when the environment names a display or a Qt platform to show windows on.
-    static bool displayConfigured();
+    // The Qt platforms an application object of ours tries, in order ("" when no display is
+    // named); the last is one that needs no display.
+    static std::string platformsToTry();
 
 protected:
     int showMessageBox(DialogWindow* parent, const std::string& text, const std::string& title,
@@ -40,6 +43,13 @@ private:
     QWidget* parentWidget(DialogWindow* parent) const;
 
     int depth_ = 0;
+    // The arguments of our application object, which keeps pointing at them.
+    struct Arguments {
+        std::vector<std::string> strings;
+        std::vector<char*> argv;
+        int argc = 0;
+    };
+    std::unique_ptr<Arguments> args_;
     std::unique_ptr<QApplication> ownApp_;
 };
 

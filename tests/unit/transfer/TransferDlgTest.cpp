@@ -158,6 +158,24 @@ TEST(Transfer, ExceptionInAnyHandlerEndsTheDialogWithTheInternalErrorBox) {
     }
 }
 
+// A step that throws while the abort question is open: the question closes with the dialog (a
+// Yes given later would act on work that already stopped) and the error follows at once.
+TEST_F(TransferRun, ExceptionWhileTheQuestionIsOpenClosesIt) {
+    dlg.throwAtTick = 4;
+    ui.at(32, [&] { EXPECT_TRUE(ui.click(ids::kTemplateDownloadLogs, ids::kCancel)); });
+    ui.answerNext(ui::IDYES, 1000);
+    EXPECT_EQ(7, RunInFrame(7, [&] { dlg.DoModal(); }));
+    const std::vector<std::string> expected = {
+        kQuestion, "Error|The operation stopped on an internal error: step went wrong|16"};
+    EXPECT_EQ(expected, boxes());
+    ASSERT_EQ(2u, ui.prompts().size());
+    EXPECT_TRUE(ui.prompts()[0].dismissed);
+    EXPECT_EQ(40, ui.prompts()[1].atMs);
+    EXPECT_EQ(0, dlg.aborts);
+    EXPECT_EQ(4, dlg.ticks);
+    EXPECT_FALSE(ui.stalled());
+}
+
 // Ctrl-C on the command line: the dialog stops as a confirmed abort would, without asking; while
 // Cancel is not yet offered the stop waits for the step after which it is; a transfer without
 // an abort runs to its end.
