@@ -36,6 +36,31 @@ void clickLater(QAbstractButton* b) {
         b, [b] { b->click(); }, Qt::QueuedConnection);
 }
 
+void closePlaybackWindowLater() {
+    auto* window = qobject_cast<QDialog*>(topLevel(QStringLiteral("4004")));
+    QMetaObject::invokeMethod(
+        window, [window] { window->reject(); }, Qt::QueuedConnection);
+}
+
+// Runs the steps in order every 20 ms while the library's window is up (a step returns false
+// until it is done); after 30 s every open dialog is ended, so a stuck run fails, not hangs.
+struct StepDriver {
+    explicit StepDriver(std::vector<std::function<bool()>>& steps) {
+        limit.start();
+        QObject::connect(&timer, &QTimer::timeout, [this, &steps] {
+            while (next < steps.size() && steps[next]()) ++next;
+            if (limit.elapsed() > 30000) {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->done(0);
+            }
+        });
+        timer.start(20);
+    }
+    size_t next = 0;
+    QElapsedTimer limit;
+    QTimer timer;
+};
+
 }  // namespace
 
 TEST(LibraryPlayback, ASampleLogPlaysInTheHostsWindow) {
@@ -87,26 +112,13 @@ TEST(LibraryPlayback, ASampleLogPlaysInTheHostsWindow) {
         if (playing.elapsed() < 700) return false;
         laterTime = playbackControl<QComboBox>(5048)->currentText();
         playbackControl<QAbstractButton>(7032)->click();
-        auto* window = qobject_cast<QDialog*>(topLevel(QStringLiteral("4004")));
-        QMetaObject::invokeMethod(
-            window, [window] { window->reject(); }, Qt::QueuedConnection);
+        closePlaybackWindowLater();
         return true;
     });
-    size_t next = 0;
-    QElapsedTimer limit;
-    limit.start();
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        while (next < steps.size() && steps[next]()) ++next;
-        if (limit.elapsed() > 30000) {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->done(0);
-        }
-    });
-    driver.start(20);
+    StepDriver driver(steps);
 
     EXPECT_EQ(1, play());
-    EXPECT_EQ(steps.size(), next);
+    EXPECT_EQ(steps.size(), driver.next);
     EXPECT_EQ(QStringLiteral("Live Tuner Playback Logs (simulated devices)"), title);
     EXPECT_FALSE(firstTime.isEmpty());
     EXPECT_NE(firstTime, laterTime);
@@ -181,26 +193,13 @@ TEST(LibraryPlayback, TheDemoEngineStreamsAndItsLogPlaysBack) {
     steps.push_back([&] {
         auto* logs = playbackControl<QComboBox>(5050);
         if (!logs || logs->count() != 1) return false;
-        auto* window = qobject_cast<QDialog*>(topLevel(QStringLiteral("4004")));
-        QMetaObject::invokeMethod(
-            window, [window] { window->reject(); }, Qt::QueuedConnection);
+        closePlaybackWindowLater();
         return true;
     });
-    size_t next = 0;
-    QElapsedTimer limit;
-    limit.start();
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        while (next < steps.size() && steps[next]()) ++next;
-        if (limit.elapsed() > 30000) {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->done(0);
-        }
-    });
-    driver.start(20);
+    StepDriver driver(steps);
 
     EXPECT_EQ(1, play());
-    EXPECT_EQ(steps.size(), next);
+    EXPECT_EQ(steps.size(), driver.next);
     EXPECT_GT(rpm.toInt(), 900);
     EXPECT_GT(pulseWidth.toDouble(), 0.5);  // full diagnostics: every field moves
     EXPECT_EQ(QStringLiteral("0.2"), timingAdjust);
