@@ -1,13 +1,71 @@
 #include "api/DevicePresence.h"
 
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+
 #include "device/BootloaderLink.h"
+#include "device/DeviceInventory.h"
 #include "device/DeviceLinks.h"
 #include "device/LiveTunerProtocol.h"
+#include "device/LiveTunerUnit.h"
 #include "firmware/LiveUpdateFirmwareDlg.h"
 
 namespace dornick::api {
 
 int g_updateAllowed = 1;
+
+namespace {
+
+// Units, by USB port, whose automatic update ran in this process without bringing them to
+// the current firmware (an installed file of another version, an image that does not start,
+// an update cut short). Running it again would write the same firmware again and again, on
+// every probe: they are left as they are, and reported as they are.
+std::map<std::string, std::string>& UnitsLeftAlone() {
+    static std::map<std::string, std::string> units;
+    return units;
+}
+
+void Tell(const std::string& text) {
+    std::fprintf(stderr, "dornick: %s\n", text.c_str());
+}
+
+// The firmware version of the Live Tuner on `unit`, when it is there and answers.
+std::optional<uint16_t> FirmwareOn(const UnitPort& unit) {
+    LiveTunerLink link;
+    if (OpenLiveTuner(link, unit) != kOpened) return std::nullopt;
+    LiveTunerStatus status;
+    if (GetStatus(link, status) != kLinkOk) return std::nullopt;
+    return status.firmwareVersion;
+}
+
+// After an automatic update of `unit` that began: a unit not on the current firmware now is
+// left alone from here on, and the user is told once why.
+void JudgeUpdate(const UnitPort& unit, const std::string& firmwarePath) {
+    const std::string port = unit.value_or("");
+    const std::optional<uint16_t> version = FirmwareOn(unit);
+    if (version == kCurrentLiveTunerFirmware) return;
+    const std::string current = LiveTunerFirmwareText(kCurrentLiveTunerFirmware);
+    std::string why = "the automatic firmware update of the Live Tuner on " + UnitText(port);
+    if (version)
+        why += " left it on firmware " + LiveTunerFirmwareText(*version) + ", not " + current +
+               " (is " + firmwarePath + " firmware " + current + "?)";
+    else
+        why += " did not bring it back on firmware " + current;
+    why +=
+        ". It is not updated automatically again while this program runs: update it by "
+        "hand (Update Live Tuner Firmware, or dornick update-livetuner FILE).";
+    UnitsLeftAlone()[port] = why;
+    Tell(why);
+}
+
+}  // namespace
+
+void ResetProbeMemory() {
+    g_updateAllowed = 1;
+    UnitsLeftAlone().clear();
+}
 
 void ProbeDevices(int* podConnected, int* liveTunerConnected, int* bootloaderConnected) {
     int unused[3];
@@ -16,27 +74,54 @@ void ProbeDevices(int* podConnected, int* liveTunerConnected, int* bootloaderCon
     int& bootloader = bootloaderConnected ? *bootloaderConnected : unused[2];
     pod = liveTuner = bootloader = 0;
 
+    // Presence only: looking takes no device away from a program that is writing it.
     DeviceLinks links;
-    pod = OpenPod(links.pod) == kOpened;
+    pod = OpenPod(links.pod, OpenFor::Look) == kOpened;
     links.pod.close();
 
     liveTuner = OpenLiveTuner(links.liveTuner) == kOpened;
     bool needsUpdate = false;
+    UnitPort unit;
     if (liveTuner) {
         // A Live Tuner that does not answer counts as needing nothing.
         LiveTunerStatus status;
         needsUpdate = GetStatus(links.liveTuner, status) == kLinkOk &&
                       status.firmwareVersion != kCurrentLiveTunerFirmware;
+        if (needsUpdate) unit = links.liveTuner.usbPort;
         links.liveTuner.close();
     }
 
     ProcessBootloaderLink().close();
-    bootloader = FindBootloader() != nullptr;
+    HidDeviceInfo found;
+    bootloader = FindBootloader(OpenFor::Look, &found) != nullptr;
+    if (bootloader && !unit) unit = found.usbPort;
+    // A bootloader that another program is writing is that program's update.
+    const std::optional<std::string> holder =
+        bootloader && !needsUpdate ? deviceBus().holderOf(found.path) : std::nullopt;
+    const bool bootloaderBusy = holder.has_value();
+    const bool leftAlone = unit && UnitsLeftAlone().count(*unit);
 
-    if ((bootloader || needsUpdate) && g_updateAllowed) {
-        CLiveUpdateFirmwareDlg dlg(nullptr, false);
-        dlg.DoModal();
-        g_updateAllowed = dlg.updateStarted();
+    if ((bootloader || needsUpdate) && g_updateAllowed && !leftAlone && !bootloaderBusy) {
+        CLiveUpdateFirmwareDlg dlg(nullptr, false, unit);
+        if (dlg.DoModal() < 0 && !dlg.updateStarted()) {
+            // No window could be shown (no display): nothing was tried, so nothing is held
+            // against the device or the installed file.
+            Tell("the Live Tuner on " + UnitText(unit.value_or("")) +
+                 " needs its firmware updated, but no window can be shown for the update: it "
+                 "was not updated.");
+        } else {
+            g_updateAllowed = dlg.updateStarted();
+            if (dlg.updateStarted())
+                JudgeUpdate(dlg.unit() ? dlg.unit() : unit, dlg.firmwarePath());
+            // Reported as they are after the update, not as they were before it.
+            liveTuner = OpenLiveTuner(links.liveTuner) == kOpened;
+            links.liveTuner.close();
+            bootloader = FindBootloader(OpenFor::Look) != nullptr;
+        }
+    } else if (bootloaderBusy) {
+        Tell("the Live Tuner bootloader " + found.path + " is in use by another program" +
+             (holder->empty() ? std::string() : " (" + *holder + ")") +
+             ": the update is that program's; nothing is sent to it from here.");
     }
     if (!g_updateAllowed) {
         bootloader = 0;

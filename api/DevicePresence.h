@@ -10,6 +10,10 @@ namespace dornick::api {
 // Live Tuner and its bootloader are reported absent from then on.
 extern int g_updateAllowed;
 
+// The probe's memory back as a freshly loaded library has it: updates allowed, no unit left
+// alone.
+void ResetProbeMemory();
+
 // The probe itself; CheckUSBConnected runs it inside the frame. Each flag is written with 1
 // or 0; a null pointer is passed over. Shows nothing of its own.
 void ProbeDevices(int* podConnected, int* liveTunerConnected, int* bootloaderConnected);

@@ -99,10 +99,17 @@ public:
         for (const std::string& node : nodes) {
             std::optional<AttachedDevice> d = FindDeviceAt(node);
             if (!d) return "no USB Interface (pod), Live Tuner or Live Tuner bootloader at " + node;
-            for (const AttachedDevice& other : chosen)
+            for (const AttachedDevice& other : chosen) {
                 if (other.kind == d->kind)
                     return std::string("--device names two of a kind: ") + other.node + " and " +
                            d->node;
+                // A Live Tuner and a bootloader named together must be one unit.
+                const bool unitKinds = other.kind != DeviceKind::Pod && d->kind != DeviceKind::Pod;
+                if (unitKinds && other.usbPort != d->usbPort)
+                    return "--device names a Live Tuner and a bootloader on different USB "
+                           "ports: " +
+                           other.node + " and " + d->node;
+            }
             chosen.push_back(std::move(*d));
         }
         chosen_ = std::make_unique<ChosenDeviceBus>(deviceBus(), std::move(chosen));

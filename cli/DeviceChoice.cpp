@@ -39,25 +39,38 @@ const AttachedDevice* ChosenDeviceBus::chosen(DeviceKind kind) const {
     return nullptr;
 }
 
+// A Live Tuner and its bootloader are one unit on one USB port: choosing either chooses the
+// other on the same port, so that an update that restarts the Live Tuner writes its own
+// bootloader. Where the system cannot tell ports, a chosen bootloader shows no Live Tuner
+// (none can be known to be its own), and a chosen Live Tuner leaves every bootloader in
+// sight, so that the update sees that it cannot tell them apart and refuses.
 std::vector<SerialPortInfo> ChosenDeviceBus::listSerialPorts() {
     std::vector<SerialPortInfo> ports = inner_.listSerialPorts();
     const AttachedDevice* tuner = chosen(DeviceKind::LiveTuner);
-    if (!tuner) return ports;
+    const AttachedDevice* boot = chosen(DeviceKind::Bootloader);
+    if (!tuner && !boot) return ports;
     std::vector<SerialPortInfo> kept;
-    for (SerialPortInfo& p : ports)
-        if (!IsLiveTunerHardwareId(p.hardwareId) || p.path == tuner->node)
-            kept.push_back(std::move(p));
+    for (SerialPortInfo& p : ports) {
+        const bool keep =
+            !IsLiveTunerHardwareId(p.hardwareId) ||
+            (tuner ? p.path == tuner->node : !boot->usbPort.empty() && p.usbPort == boot->usbPort);
+        if (keep) kept.push_back(std::move(p));
+    }
     return kept;
 }
 
 std::vector<HidDeviceInfo> ChosenDeviceBus::listHidDevices() {
     std::vector<HidDeviceInfo> devices = inner_.listHidDevices();
+    const AttachedDevice* tuner = chosen(DeviceKind::LiveTuner);
     std::vector<HidDeviceInfo> kept;
     for (HidDeviceInfo& info : devices) {
         bool ours = false;
         const DeviceKind kind = HidKind(info, ours);
         const AttachedDevice* wanted = ours ? chosen(kind) : nullptr;
-        if (!wanted || info.path == wanted->node) kept.push_back(std::move(info));
+        bool keep = !wanted || info.path == wanted->node;
+        if (ours && kind == DeviceKind::Bootloader && !wanted && tuner && !tuner->usbPort.empty())
+            keep = info.usbPort == tuner->usbPort;
+        if (keep) kept.push_back(std::move(info));
     }
     return kept;
 }
@@ -66,8 +79,9 @@ std::unique_ptr<SerialPort> ChosenDeviceBus::openSerialPort(const std::string& p
     return inner_.openSerialPort(path);
 }
 
-std::unique_ptr<HidDevice> ChosenDeviceBus::openHidDevice(const std::string& path) {
-    return inner_.openHidDevice(path);
+std::unique_ptr<HidDevice> ChosenDeviceBus::openHidDevice(const std::string& path,
+                                                          OpenFor purpose) {
+    return inner_.openHidDevice(path, purpose);
 }
 
 std::optional<AttachedDevice> FindDeviceAt(const std::string& node) {

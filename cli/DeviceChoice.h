@@ -18,7 +18,10 @@ public:
     std::vector<SerialPortInfo> listSerialPorts() override;
     std::unique_ptr<SerialPort> openSerialPort(const std::string& path) override;
     std::vector<HidDeviceInfo> listHidDevices() override;
-    std::unique_ptr<HidDevice> openHidDevice(const std::string& path) override;
+    std::unique_ptr<HidDevice> openHidDevice(const std::string& path, OpenFor purpose) override;
+    std::optional<std::string> holderOf(const std::string& path) override {
+        return inner_.holderOf(path);
+    }
 
 private:
     const AttachedDevice* chosen(DeviceKind kind) const;

@@ -5,8 +5,24 @@
 #include "cli/Command.h"
 #include "device/DeviceInventory.h"
 #include "device/LiveTunerProtocol.h"
+#include "firmware/InstalledFirmware.h"
 
 namespace dornick::cli {
+
+namespace {
+
+// What brings a Live Tuner to the current firmware: a host's device check, only when there is
+// an installed firmware file for it to use, and an update by hand in every case.
+std::string UpdateAdvice() {
+    const std::string byHand = "by hand: dornick update-livetuner FIRMWARE.dud";
+    if (const std::optional<std::string> installed = FindInstalledLiveTunerFirmware())
+        return "a host's device check updates it with " + *installed + "; or " + byHand;
+    return "no firmware file is installed for the automatic update (" +
+           std::string(kInstalledLiveTunerFirmwareName) + " in the folders of XDG_DATA_DIRS); " +
+           byHand;
+}
+
+}  // namespace
 
 Outcome RunDevices(Context& c) {
     const std::vector<AttachedDevice> devices = ListAttachedDevices(Probe::kAskLiveTuner);
@@ -19,9 +35,12 @@ Outcome RunDevices(Context& c) {
         item.set("kind", DeviceKindKey(d.kind))
             .set("name", DeviceKindName(d.kind))
             .set("node", d.node)
+            .set("usb_port", d.usbPort.empty() ? Json() : Json(d.usbPort))
             .set("usable", usable)
             .set("problem", usable ? Json() : Json(d.problem));
-        std::string line = std::string(DeviceKindName(d.kind)) + " at " + d.node + ": ";
+        std::string line = std::string(DeviceKindName(d.kind)) + " at " + d.node;
+        if (!d.usbPort.empty()) line += " (USB port " + d.usbPort + ")";
+        line += ": ";
         if (!usable) {
             line += "cannot be used: " + d.problem;
         } else {
@@ -33,16 +52,12 @@ Outcome RunDevices(Context& c) {
                 .set("firmware_current", current);
             line += ", firmware " + LiveTunerFirmwareText(*d.firmwareVersion);
             if (!current)
-                line += " (the library updates it to " +
-                        LiveTunerFirmwareText(kCurrentLiveTunerFirmware) +
-                        " when a host next checks the devices, or by hand: dornick "
-                        "update-livetuner FIRMWARE.dud)";
+                line += " (not " + LiveTunerFirmwareText(kCurrentLiveTunerFirmware) + ": " +
+                        UpdateAdvice() + ")";
         } else if (d.kind == DeviceKind::LiveTuner && usable) {
             line += ", firmware version unknown (no answer to the status request)";
         } else if (d.kind == DeviceKind::Bootloader && usable) {
-            line +=
-                " (a Live Tuner waiting for its firmware: dornick update-livetuner "
-                "FIRMWARE.dud)";
+            line += " (a Live Tuner waiting for its firmware: " + UpdateAdvice() + ")";
         }
         c.say(line + "\n");
         list.push(std::move(item));

@@ -12,22 +12,40 @@ BootloaderLink& ProcessBootloaderLink() {
     return link;
 }
 
-std::unique_ptr<HidDevice> FindBootloader() {
+namespace {
+
+// The first bootloader on `usbPort` (when given) that opens; `seen` is what it is, or else
+// the last one that would not open (with the errno in `error`).
+std::unique_ptr<HidDevice> OpenFirst(OpenFor purpose, const std::optional<std::string>& usbPort,
+                                     HidDeviceInfo* seen, int* error) {
     DeviceBus& bus = deviceBus();
     for (const HidDeviceInfo& info : bus.listHidDevices()) {
         // Known before opening, so other HID devices are never opened. The report lengths
         // play no part: every report is 131 bytes.
-        if (info.vendorId != kBootloaderVendorId || info.productId != kBootloaderProductId)
-            continue;
-        if (std::unique_ptr<HidDevice> opened = bus.openHidDevice(info.path)) return opened;
+        if (!IsBootloaderIdentity(info)) continue;
+        if (usbPort && !usbPort->empty() && info.usbPort != *usbPort) continue;
+        std::unique_ptr<HidDevice> device = bus.openHidDevice(info.path, purpose);
+        if (seen) *seen = info;
+        if (error) *error = device ? 0 : errno;
+        if (device) return device;
         TraceErrno(("bootloader " + info.path + " does not open").c_str());
     }
     return nullptr;
 }
 
-Opened OpenBootloader(BootloaderLink& link) {
+}  // namespace
+
+std::unique_ptr<HidDevice> FindBootloader(OpenFor purpose, HidDeviceInfo* found) {
+    return OpenFirst(purpose, std::nullopt, found, nullptr);
+}
+
+Opened OpenBootloader(BootloaderLink& link, const std::optional<std::string>& usbPort) {
     link.close();
-    link.bootloaderHandle = FindBootloader();
+    HidDeviceInfo seen;
+    link.openError = 0;
+    link.bootloaderHandle = OpenFirst(OpenFor::Use, usbPort, &seen, &link.openError);
+    link.node = seen.path;
+    link.usbPort = seen.usbPort;
     return link.isOpen() ? kOpened : kNotOpened;
 }
 

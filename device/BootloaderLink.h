@@ -11,6 +11,8 @@
 // USB stack ends it after a few seconds).
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "device/BootloaderPacket.h"
 #include "device/DeviceLinks.h"
@@ -29,6 +31,11 @@ enum [[nodiscard]] ReportResult : int{kReportNotSent = 0, kReportSent = 1};
 // The open bootloader. Empty: closed.
 struct BootloaderLink {
     std::unique_ptr<HidDevice> bootloaderHandle;
+    // The node and USB port of the bootloader opened last; after a failed open, of the last
+    // one that would not open (none: empty), with the errno of that open.
+    std::string node;
+    std::string usbPort;
+    int openError = 0;
 
     bool isOpen() const { return bootloaderHandle != nullptr; }
     void close() { bootloaderHandle.reset(); }
@@ -37,10 +44,19 @@ struct BootloaderLink {
 // The process's bootloader link, closed until the firmware update opens it.
 BootloaderLink& ProcessBootloaderLink();
 
-// The first bootloader on the bus that opens, or nothing. The caller owns the handle.
-std::unique_ptr<HidDevice> FindBootloader();
-// Closes the link, then opens the first bootloader found into it.
-Opened OpenBootloader(BootloaderLink& link);
+// Whether a HID device is the bootloader.
+inline bool IsBootloaderIdentity(const HidDeviceInfo& info) {
+    return info.vendorId == kBootloaderVendorId && info.productId == kBootloaderProductId;
+}
+
+// The first bootloader on the bus that opens, or nothing; `found` (when given) receives what
+// it is. The caller owns the handle. Opened only to look, it may be held by another program
+// meanwhile.
+std::unique_ptr<HidDevice> FindBootloader(OpenFor purpose = OpenFor::Use,
+                                          HidDeviceInfo* found = nullptr);
+// Closes the link, then opens for use the first bootloader found on `usbPort` (nothing or an
+// empty one: any) into it.
+Opened OpenBootloader(BootloaderLink& link, const std::optional<std::string>& usbPort = {});
 // Writes [0, packet...] (131 bytes) to the open bootloader. kReportSent when the device took
 // the report within `timeoutMs`; kReportNotSent on failure, on time-out, or when the link is
 // closed. Waits no longer than `timeoutMs` (see above for what a failure leaves behind).

@@ -29,7 +29,7 @@ void TryOpen(DeviceBus& bus, AttachedDevice& device, bool ask) {
         std::unique_ptr<SerialPort> port = bus.openSerialPort(device.node);
         if (!port) {
             device.openError = errno;
-            device.problem = OpenProblemText(device.openError);
+            device.problem = OpenProblemAt(device.node, device.openError);
             return;
         }
         if (!ask) return;
@@ -41,9 +41,13 @@ void TryOpen(DeviceBus& bus, AttachedDevice& device, bool ask) {
         if (GetStatus(link, status) == kLinkOk) device.firmwareVersion = status.firmwareVersion;
         return;
     }
-    if (!bus.openHidDevice(device.node)) {
+    // Opened only to look: a list must never be what keeps a program from writing the device.
+    if (!bus.openHidDevice(device.node, OpenFor::Look)) {
         device.openError = errno;
-        device.problem = OpenProblemText(device.openError);
+        device.problem = OpenProblemAt(device.node, device.openError);
+    } else if (std::optional<std::string> holder = bus.holderOf(device.node)) {
+        device.openError = EWOULDBLOCK;
+        device.problem = OpenProblemText(device.openError, *holder);
     }
 }
 
@@ -73,16 +77,29 @@ const char* DeviceKindKey(DeviceKind kind) {
     return "device";
 }
 
-std::string OpenProblemText(int error) {
+bool IsInUseError(int error) {
+    return error == EBUSY || error == EWOULDBLOCK;
+}
+
+std::string OpenProblemAt(const std::string& node, int error) {
+    std::string holder;
+    if (IsInUseError(error)) holder = deviceBus().holderOf(node).value_or("");
+    return OpenProblemText(error, holder);
+}
+
+std::string OpenProblemText(int error, const std::string& holder) {
     switch (error) {
         case EACCES:
         case EPERM:
             return std::string("this user may not open it: ") + kRulesHint;
         case EBUSY:
         case EWOULDBLOCK:
-            return "another program holds it open (another tuning program, or a modem manager "
-                   "probing the port): close that program; the udev rules that come with "
-                   "Dornick tell ModemManager to leave the Live Tuner alone";
+            if (!holder.empty())
+                return "it is in use by another program: " + holder +
+                       "; wait until that program has finished with it, or close it";
+            return "it is in use by another program (another tuning program, or a modem "
+                   "manager probing the port): close that program; the udev rules that come "
+                   "with Dornick tell ModemManager to leave the Live Tuner alone";
         case ENOENT:
         case ENODEV:
         case ENXIO:
@@ -90,6 +107,16 @@ std::string OpenProblemText(int error) {
         default:
             return std::string("it does not open: ") + std::strerror(error);
     }
+}
+
+std::string NotConnectedDetail(DeviceKind kind) {
+    std::string detail;
+    for (const AttachedDevice& d : ListAttachedDevices(Probe::kOpen)) {
+        if (d.kind != kind || d.problem.empty()) continue;
+        if (!detail.empty()) detail += "\n";
+        detail += d.node + " is attached but cannot be used: " + d.problem + ".";
+    }
+    return detail;
 }
 
 std::string LiveTunerFirmwareText(uint16_t version) {
@@ -107,12 +134,10 @@ std::vector<AttachedDevice> ListAttachedDevices(Probe probe) {
     const std::vector<HidDeviceInfo> hids = bus.listHidDevices();
     for (const DeviceKind kind : {DeviceKind::Pod, DeviceKind::Bootloader}) {
         for (const HidDeviceInfo& info : hids) {
-            AttachedDevice d;
-            d.kind = kind;
-            d.node = info.path;
-            d.hid = info;
+            const bool pod = info.vendorId == kPodVendorId && info.productId == kPodProductId;
+            if (kind == DeviceKind::Pod ? !pod : !IsBootloaderIdentity(info)) continue;
+            AttachedDevice d{kind, info.path, {}, info, {}, 0, std::nullopt, info.usbPort};
             if (kind == DeviceKind::Pod) {
-                if (info.vendorId != kPodVendorId || info.productId != kPodProductId) continue;
                 // Passed over by the operations without being opened.
                 if (info.versionNumber != kPodVersion) {
                     d.problem = "its version is " + Hex4(info.versionNumber) +
@@ -120,9 +145,6 @@ std::vector<AttachedDevice> ListAttachedDevices(Probe probe) {
                 } else if (!info.capabilitiesKnown) {
                     d.problem = "its report descriptor cannot be read or understood";
                 }
-            } else if (info.vendorId != kBootloaderVendorId ||
-                       info.productId != kBootloaderProductId) {
-                continue;
             }
             if (d.problem.empty() && probe != Probe::kListOnly) TryOpen(bus, d, ask);
             found.push_back(std::move(d));
@@ -133,6 +155,7 @@ std::vector<AttachedDevice> ListAttachedDevices(Probe probe) {
         AttachedDevice d;
         d.kind = DeviceKind::LiveTuner;
         d.node = port.path;
+        d.usbPort = port.usbPort;
         d.hardwareId = port.hardwareId;
         if (probe != Probe::kListOnly) TryOpen(bus, d, ask);
         found.push_back(std::move(d));

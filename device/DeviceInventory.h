@@ -25,6 +25,8 @@ struct AttachedDevice {
     int openError = 0;
     // The Live Tuner's firmware version, when it answered its status request.
     std::optional<uint16_t> firmwareVersion;
+    // The USB port it hangs on; empty when the system cannot tell.
+    std::string usbPort;
 };
 
 // How far the list looks at each device.
@@ -42,8 +44,17 @@ const char* DeviceKindName(DeviceKind kind);
 // "pod", "livetuner", "bootloader": the names the command line uses.
 const char* DeviceKindKey(DeviceKind kind);
 
-// Why a device node did not open, in words with what to do about it.
-std::string OpenProblemText(int error);
+// Why a device node did not open, in words with what to do about it. For a device held by
+// another program, `holder` names it when the system can tell.
+std::string OpenProblemText(int error, const std::string& holder = {});
+// Why the device at `node` did not open with `error`, asking the bus who holds it.
+std::string OpenProblemAt(const std::string& node, int error);
+// True for the errors of a device that another program holds.
+bool IsInUseError(int error);
+
+// For a "Not Connected." box: why the devices of `kind` that are attached could not be used
+// (another program holding one, no permission), one line each; empty when none is attached.
+std::string NotConnectedDetail(DeviceKind kind);
 
 // "1.1" from 0x0101.
 std::string LiveTunerFirmwareText(uint16_t version);

@@ -18,21 +18,31 @@ bool IsLiveTunerHardwareId(const std::string& hardwareId) {
            id.find(kLiveTunerRevision) != std::string::npos;
 }
 
-Opened OpenLiveTuner(LiveTunerLink& link) {
+Opened OpenLiveTuner(LiveTunerLink& link, const std::optional<std::string>& usbPort) {
     link.close();
+    link.node.clear();
+    link.usbPort.clear();
+    link.openError = 0;
     DeviceBus& bus = deviceBus();
     const std::vector<SerialPortInfo> ports = bus.listSerialPorts();
     for (const SerialPortInfo& port : ports) {
         if (!IsLiveTunerHardwareId(port.hardwareId)) continue;
+        if (usbPort && !usbPort->empty() && port.usbPort != *usbPort) continue;
         // A port held by another program does not open and is skipped.
         std::unique_ptr<SerialPort> opened = bus.openSerialPort(port.path);
         if (!opened) {
-            TraceErrno(("Live Tuner port " + port.path + " does not open").c_str());
+            link.openError = errno;
+            link.node = port.path;
+            link.usbPort = port.usbPort;
+            TraceErrno(("Live Tuner port " + port.path + " does not open").c_str(), link.openError);
             continue;
         }
         link.serialHandle = std::move(opened);
         link.liveTunerOutSize = kLiveTunerReportSize;
         link.liveTunerInSize = kLiveTunerReportSize;
+        link.node = port.path;
+        link.usbPort = port.usbPort;
+        link.openError = 0;
         return kOpened;
     }
     Trace("no Live Tuner opened (%zu USB serial ports seen)", ports.size());

@@ -3,6 +3,8 @@
 // the report sizes the protocols size every write and read by. An empty handle is closed.
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/devices/DeviceBus.h"
 
@@ -33,6 +35,11 @@ struct LiveTunerLink {
     std::unique_ptr<SerialPort> serialHandle;
     uint16_t liveTunerOutSize = 0;
     uint16_t liveTunerInSize = 0;
+    // The node and USB port of the Live Tuner opened last; after a failed open, of the last
+    // one that would not open (none: empty), with the errno of that open.
+    std::string node;
+    std::string usbPort;
+    int openError = 0;
 
     bool isOpen() const { return serialHandle != nullptr; }
     void close() { serialHandle.reset(); }
@@ -56,10 +63,11 @@ struct DeviceLinks {
 };
 
 // kOpened when a Live Tuner port was found, opened and configured (sizes 64/64). Closes the
-// link first.
-Opened OpenLiveTuner(LiveTunerLink& link);
+// link first. `usbPort`: only a Live Tuner on that USB port (an empty one: any).
+Opened OpenLiveTuner(LiveTunerLink& link, const std::optional<std::string>& usbPort = {});
 // kOpened when a pod was found and opened (its report lengths set). Closes the link first.
-Opened OpenPod(PodLink& link);
+// Opened only to look, it may be held by another program meanwhile.
+Opened OpenPod(PodLink& link, OpenFor purpose = OpenFor::Use);
 // Closes the pod, then the Live Tuner.
 void CloseLinks(DeviceLinks& links);
 

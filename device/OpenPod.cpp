@@ -3,7 +3,7 @@
 
 namespace dornick {
 
-Opened OpenPod(PodLink& link) {
+Opened OpenPod(PodLink& link, OpenFor purpose) {
     link.close();
     DeviceBus& bus = deviceBus();
     for (const HidDeviceInfo& info : bus.listHidDevices()) {
@@ -12,7 +12,7 @@ Opened OpenPod(PodLink& link) {
         if (info.vendorId != kPodVendorId || info.productId != kPodProductId ||
             info.versionNumber != kPodVersion || !info.capabilitiesKnown)
             continue;
-        std::unique_ptr<HidDevice> opened = bus.openHidDevice(info.path);
+        std::unique_ptr<HidDevice> opened = bus.openHidDevice(info.path, purpose);
         if (!opened) {
             TraceErrno(("pod " + info.path + " does not open").c_str());
             continue;

@@ -10,18 +10,27 @@
 
 #include "device/BootloaderLink.h"
 #include "device/DeviceLinks.h"
+#include "device/LiveTunerUnit.h"
 #include "firmware/FirmwareDlgBase.h"
 
 namespace dornick {
 
 class CLiveUpdateFirmwareDlg : public CFirmwareDlgBase {
 public:
-    // `askForFile`: the user chooses the file; otherwise the installed one is used.
-    explicit CLiveUpdateFirmwareDlg(ui::Dialog* parent = nullptr, bool askForFile = true);
+    // `askForFile`: the user chooses the file; otherwise the installed one is used. `unit`:
+    // the Live Tuner to update, by its USB port; without one, the first Live Tuner that
+    // opens, or else the one bootloader on the bus. Once chosen, every step stays on that
+    // unit: the bootloader written is the one on its port.
+    explicit CLiveUpdateFirmwareDlg(ui::Dialog* parent = nullptr, bool askForFile = true,
+                                    UnitPort unit = std::nullopt);
     ~CLiveUpdateFirmwareDlg() override;
 
     // 1 once the file was loaded and the update began; 0 when loading failed or was refused.
     int updateStarted() const { return m_updateStarted; }
+    // The unit updated (or being updated); nothing while none was chosen.
+    const UnitPort& unit() const { return unit_; }
+    // The firmware file loaded (or looked for).
+    const std::string& firmwarePath() const { return path_; }
 
     static constexpr int kTimerSwitch = 9994;
     static constexpr int kTimerFindBootloader = 9995;
@@ -29,7 +38,8 @@ public:
     static constexpr int kTimerRestart = 9997;
     static constexpr int kTimerWaitForLiveTuner = 9998;
 
-    // The image is filled with 0xFF to this size (the Live Tuner's application memory).
+    // The image is filled with 0xFF to this size: the Live Tuner's application memory. A larger
+    // image is no Live Tuner firmware (an ECU firmware file chosen by mistake, for one).
     static constexpr int32_t kImageSize = 28672;
     static constexpr int kSwitchWaitMs = 500;
     static constexpr int kFindRetryMs = 250;
@@ -43,6 +53,9 @@ public:
     static constexpr int kEndPacketWaitMs = 250;
     static constexpr int kRebootWaitMs = 1000;
     static constexpr int kReturnRetryMs = 250;
+    // A device of the unit that another program holds is tried again for this long (a probe
+    // may have it open for a moment) before the update stops without touching it.
+    static constexpr int kInUseAttempts = 8;
 
 protected:
     bool OnInitDialog() override;
@@ -51,6 +64,14 @@ protected:
 private:
     // Loads the file into the image; false (the user told why, the dialog ended) otherwise.
     bool Load();
+    // True when the bootloader that the Live Tuner at `node` restarts into can be told from
+    // every other Live Tuner's; otherwise the user is told and the dialog ends.
+    bool CanTellUnitApart(const std::string& node);
+    // After a device of the unit at `node` did not open with `error`: false when another
+    // program holds it, the step then started again (a while) or the update stopped with the
+    // user told; true otherwise, for the step to go on.
+    bool RetryWhileInUse(const std::string& node, int error, const std::string& what, int timerId,
+                         unsigned periodMs);
     void SwitchStep();
     void FindBootloaderStep();
     void PacketStep();
@@ -67,6 +88,8 @@ private:
     int packetWaitMs_ = kFirstPacketWaitMs;
     uint16_t attempts_ = 0;
     bool m_askForFile;
+    UnitPort unit_;
+    int inUseAttempts_ = 0;
 };
 
 }  // namespace dornick

@@ -66,6 +66,7 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
     auto addLight = [&](Light& light, const QString& name, int row) {
         light.lamp = lamp();
         light.state = new QLabel;
+        light.state->setObjectName(QStringLiteral("light%1").arg(row));
         light.state->setWordWrap(true);
         light.state->setTextInteractionFlags(Qt::TextSelectableByMouse);
         grid->addWidget(light.lamp, row, 0, Qt::AlignTop);
@@ -286,9 +287,12 @@ void HostWindow::writeMap(const QString& text, decltype(&::WriteMapToPod) write)
     runOperation(text, [&] { return write(map, nameBytes); });
 }
 
-void HostWindow::setLight(Light& light, int connected, const QString& why) {
+void HostWindow::setLight(Light& light, int connected, const QString& why, bool needsFirmware) {
     QString colour, text;
-    if (connected < 0) {
+    if (connected > 0 && needsFirmware) {
+        colour = QStringLiteral("#e0a030");
+        text = QStringLiteral("in its bootloader: needs firmware");
+    } else if (connected < 0) {
         colour = QStringLiteral("#b0b0b0");
         text = library_.loaded() ? QStringLiteral("unknown: this library cannot probe devices")
                                  : QStringLiteral("unknown: no library loaded");
@@ -336,8 +340,9 @@ void HostWindow::refreshDevices() {
     setLight(pod_, pod != 0, pod ? QString() : ExplainAbsent(DeviceKind::Pod, seen));
     setLight(liveTuner_, tuner != 0,
              tuner ? QString() : ExplainAbsent(DeviceKind::LiveTuner, seen));
+    // A Live Tuner waiting in its bootloader has no firmware to run until it is given one.
     setLight(bootloader_, boot != 0,
-             boot || tuner ? QString() : ExplainAbsent(DeviceKind::Bootloader, seen));
+             boot || tuner ? QString() : ExplainAbsent(DeviceKind::Bootloader, seen), true);
     explainButtons(pod, tuner);
     refreshIfPending();
 }

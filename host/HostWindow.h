@@ -41,7 +41,8 @@ private:
     void showNameLength();
     void chooseMapFile();
     // `why`: for a light that is off, why the device that is there cannot be used.
-    void setLight(Light& light, int connected, const QString& why = {});
+    // `needsFirmware`: the device, when there, waits for firmware (the bootloader).
+    void setLight(Light& light, int connected, const QString& why = {}, bool needsFirmware = false);
     void setBusy(bool busy);
     // A device arrived or left: ask again once the events of one plug-in have settled.
     void devicesChanged();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "device/DeviceInventory.h"
 #include "livetuner/LogSaveFile.h"
 #include "platform/Trace.h"
 #include "platform/posix/FileIo.h"
@@ -27,7 +28,8 @@ bool CLiveDownloadLogsDlg::OnInitDialog() {
         return true;
     }
     if (OpenLiveTuner(link_) != kOpened) {
-        Fail("Live Tuner Not Connected.", "Unable to Connect ...", MB_ICONERROR);
+        Fail("Live Tuner Not Connected.", "Unable to Connect ...", MB_ICONERROR,
+             NotConnectedDetail(DeviceKind::LiveTuner));
         return true;
     }
     SetLine1("Enabling programming mode...");

@@ -1,5 +1,6 @@
 #include "map/ProgramMapLiveTunerDlg.h"
 
+#include "device/DeviceInventory.h"
 #include "resources/ControlIds.h"
 
 namespace dornick {
@@ -29,7 +30,8 @@ bool CProgramMapLiveTunerDlg::OnInitDialog() {
     cursor_ = BlockCursor{};
     ShowStatusLines();
     if (OpenLiveTuner(link_) != kOpened) {
-        Fail("Live Tuner Not Connected.", "Unable to Connect ...", MB_ICONERROR);
+        Fail("Live Tuner Not Connected.", "Unable to Connect ...", MB_ICONERROR,
+             NotConnectedDetail(DeviceKind::LiveTuner));
         return true;
     }
     BeginTransfer();

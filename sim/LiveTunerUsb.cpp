@@ -49,9 +49,9 @@ LiveTunerUsb::~LiveTunerUsb() {
 }
 
 void LiveTunerUsb::attachTo(SimulatorBus& bus, const std::string& serialPath,
-                            const std::string& hidPath) {
-    bus.attachSerial(shared_from_this(), kLiveTunerHardwareId, serialPath);
-    bus.attachHid(bootloader_, hidPath);
+                            const std::string& hidPath, const std::string& usbPort) {
+    bus.attachSerial(shared_from_this(), kLiveTunerHardwareId, serialPath, usbPort);
+    bus.attachHid(bootloader_, hidPath, usbPort);
 }
 
 void LiveTunerUsb::setRestartMs(int toBootloaderMs, int toFirmwareMs) {

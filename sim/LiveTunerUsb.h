@@ -27,9 +27,10 @@ public:
         std::shared_ptr<BootloaderSim> bootloader = std::make_shared<BootloaderSim>());
     ~LiveTunerUsb() override;
 
-    // Attaches the serial function and the bootloader to `bus`.
+    // Attaches the serial function and the bootloader to `bus`, both on the USB port
+    // `usbPort` (empty: a bus that cannot tell ports).
     void attachTo(SimulatorBus& bus, const std::string& serialPath = "/dev/ttyACM0",
-                  const std::string& hidPath = "/dev/hidraw1");
+                  const std::string& hidPath = "/dev/hidraw1", const std::string& usbPort = "1-1");
 
     LiveTunerSim& tuner() { return *tuner_; }
     BootloaderSim& bootloader() { return *bootloader_; }

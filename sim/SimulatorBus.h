@@ -28,26 +28,37 @@ public:
 
 class SimulatorBus final : public DeviceBus {
 public:
-    // Adds a serial device under `path` with `hardwareId`, after those already attached.
+    // Adds a serial device under `path` with `hardwareId`, after those already attached;
+    // `usbPort` names the USB port it hangs on (empty: the bus cannot tell).
     void attachSerial(std::shared_ptr<SimSerialDevice> device, std::string hardwareId,
-                      std::string path);
-    void attachHid(std::shared_ptr<SimHidDevice> device, std::string path);
+                      std::string path, std::string usbPort = {});
+    void attachHid(std::shared_ptr<SimHidDevice> device, std::string path,
+                   std::string usbPort = {});
     void detachAll();
 
     std::vector<SerialPortInfo> listSerialPorts() override;
     std::unique_ptr<SerialPort> openSerialPort(const std::string& path) override;
     std::vector<HidDeviceInfo> listHidDevices() override;
-    std::unique_ptr<HidDevice> openHidDevice(const std::string& path) override;
+    // One handle for use at a time per device, as the system's lock allows; opening to
+    // look takes no lock.
+    std::unique_ptr<HidDevice> openHidDevice(const std::string& path, OpenFor purpose) override;
+    // A device held for use here is held by "another program" whose name a simulator
+    // cannot tell.
+    std::optional<std::string> holderOf(const std::string& path) override;
 
 private:
     struct Serial {
         std::shared_ptr<SimSerialDevice> device;
         std::string hardwareId;
         std::string path;
+        std::string usbPort;
     };
     struct Hid {
         std::shared_ptr<SimHidDevice> device;
         std::string path;
+        std::string usbPort;
+        // Set while a handle opened for use is open.
+        std::shared_ptr<bool> locked = std::make_shared<bool>(false);
     };
     std::vector<Serial> serial_;
     std::vector<Hid> hid_;

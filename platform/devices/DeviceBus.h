@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct SerialPortInfo {
     std::string hardwareId;
     // Device node to open, e.g. /dev/ttyACM0.
     std::string path;
+    // The USB port the device hangs on (see HidDeviceInfo::usbPort).
+    std::string usbPort;
 };
 
 struct HidDeviceInfo {
@@ -26,7 +29,16 @@ struct HidDeviceInfo {
     uint16_t outputReportLength = 0;
     // False when the report descriptor could not be read or understood.
     bool capabilitiesKnown = false;
+    // The USB port the device hangs on: the name of its USB device in sysfs (such as "1-1.2"),
+    // empty when it cannot be told. A device that restarts as another device (the Live Tuner
+    // into its bootloader and back) comes back on the same port, so the port names the
+    // physical unit.
+    std::string usbPort;
 };
+
+// Why a device is opened: to talk to it, which one program at a time may do, or only to see
+// that it opens, which disturbs nobody who is talking to it.
+enum class OpenFor { Use, Look };
 
 // An open serial port, configured for 256000 baud 8N1 raw.
 class SerialPort {
@@ -67,8 +79,15 @@ public:
     // holds it; ENOENT, ENODEV or ENXIO: gone).
     virtual std::unique_ptr<SerialPort> openSerialPort(const std::string& path) = 0;
     virtual std::vector<HidDeviceInfo> listHidDevices() = 0;
-    // nullptr when the device cannot be opened, errno then saying why, as above.
-    virtual std::unique_ptr<HidDevice> openHidDevice(const std::string& path) = 0;
+    // nullptr when the device cannot be opened, errno then saying why, as above. Opened for
+    // use, the device is this handle's alone until it closes: another open for use fails
+    // with EWOULDBLOCK meanwhile.
+    virtual std::unique_ptr<HidDevice> openHidDevice(const std::string& path, OpenFor purpose) = 0;
+    // Whether a program holds the device at `path` for its use: its "name (process N)", or an
+    // empty text when the system cannot tell which program; nothing when none is seen.
+    virtual std::optional<std::string> holderOf(const std::string& /*path*/) {
+        return std::nullopt;
+    }
 };
 
 // The process-wide bus: the real devices unless another bus was installed.

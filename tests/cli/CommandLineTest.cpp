@@ -167,6 +167,28 @@ TEST_F(CommandLine, DevicesListsTheSimulatedDevicesAndPicksOneByItsNode) {
         << run.err;
 }
 
+// The list promises the automatic update only where an installed firmware file would be used,
+// and shows each device's USB port.
+TEST_F(CommandLine, DevicesSaysHowALiveTunerOnOtherFirmwareWillBeUpdated) {
+    test::ProgramOptions old;
+    old.env = {"DORNICK_SIMULATOR_LIVE_TUNER_FIRMWARE=0x0100",
+               "XDG_DATA_DIRS=" + dir.file("share")};
+    test::ProgramRun run = dornick({"--simulator", "devices"}, old);
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.out,
+                         "Live Tuner at /dev/ttyACM0 (USB port 1-1): ready, firmware 1.0 "
+                         "(not 1.1: no firmware file is installed for the automatic "
+                         "update"))
+        << run.out;
+    EXPECT_FALSE(Contains(run.out, "host's device check")) << run.out;
+
+    const std::string installed =
+        dir.file("share/Quorvane/LiveTuner.dud",
+                 WriteFirmwareText(sim::MakeLiveTunerFirmware(9000, 0x0101, 1), {32, false}));
+    run = dornick({"--simulator", "devices"}, old);
+    EXPECT_TRUE(Contains(run.out, "a host's device check updates it with " + installed)) << run.out;
+}
+
 TEST_F(CommandLine, OperationsWithoutTheirDeviceExitWithThree) {
     const std::string fw = firmware(512);
     struct Case {

@@ -1,6 +1,7 @@
 // The command line's run inside the test, on simulated devices the test holds, in real time:
 // what a device holds after a command is what it holds after the library's own entry point,
-// --device picks one of two devices of a kind, and Ctrl-C during a flash releases the ECU.
+// --device picks one of two devices of a kind (and one unit for a Live Tuner update), and
+// Ctrl-C during a flash releases the ECU.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,7 +18,9 @@
 #include "device/PodProtocol.h"
 #include "firmware/FirmwareWriter.h"
 #include "platform/ui/headless/HeadlessUi.h"
+#include "sim/LiveTunerFirmware.h"
 #include "sim/LiveTunerSim.h"
+#include "sim/LiveTunerUsb.h"
 #include "sim/PodSim.h"
 #include "support/TempDir.h"
 
@@ -179,4 +182,40 @@ TEST_F(InProcess, CtrlCDuringAFlashReleasesTheEcu) {
     EXPECT_GE(ecu->pageWrites(), 4);
     EXPECT_LT(ecu->pageWrites(), 16);
     EXPECT_EQ(std::string::npos, run.err.find("Abort firmware download?"));
+}
+
+// --device names one physical Live Tuner for the whole update, also once it has restarted into
+// its bootloader: the bootloader written is the one on its USB port. Unit B waits in its
+// bootloader and comes first on the bus.
+TEST_F(InProcess, DeviceOptionBindsTheUpdateToOneUnit) {
+    struct Case {
+        const char* device;
+        bool aUpdated, bUpdated;
+    };
+    for (const Case& c : {Case{"/dev/ttyACM0", true, false}, Case{"/dev/hidraw2", false, true}}) {
+        SCOPED_TRACE(c.device);
+        bus.detachAll();
+        auto tunerA = std::make_shared<sim::LiveTunerSim>();
+        auto bootA = std::make_shared<sim::BootloaderSim>();
+        auto usbA = std::make_shared<sim::LiveTunerUsb>(tunerA, bootA);
+        auto tunerB = std::make_shared<sim::LiveTunerSim>();
+        auto bootB = std::make_shared<sim::BootloaderSim>();
+        auto usbB = std::make_shared<sim::LiveTunerUsb>(tunerB, bootB);
+        for (const auto& usb : {usbA, usbB}) usb->setRestartMs(50, 50);
+        for (const auto& boot : {bootA, bootB}) boot->setTakeMs(20, 1);
+        usbB->attachTo(bus, "/dev/ttyACM1", "/dev/hidraw2", "1-2");
+        usbA->attachTo(bus, "/dev/ttyACM0", "/dev/hidraw1", "1-1");
+        usbB->startInBootloader();
+        const std::string firmware = dir.file(
+            "lt.dud", WriteFirmwareText(sim::MakeLiveTunerFirmware(20000, 0x0102, 5), {32, false}));
+
+        const CliRun run = RunHere({"--device", c.device, "update-livetuner", firmware});
+        EXPECT_EQ(0, run.exitCode) << run.err;
+        EXPECT_EQ(c.aUpdated ? 225u : 0u, bootA->reports().size());
+        EXPECT_EQ(c.bUpdated ? 225u : 0u, bootB->reports().size());
+        EXPECT_EQ(c.aUpdated ? 1 : 0, usbA->restartsIntoBootloader());
+        EXPECT_EQ(c.aUpdated ? 0x0102 : 0x0101, tunerA->status().firmwareVersion);
+        EXPECT_TRUE(usbA->present());
+        EXPECT_EQ(c.bUpdated, usbB->present());
+    }
 }

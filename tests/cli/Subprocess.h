@@ -66,7 +66,12 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
                        entry.substr(0, entry.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
         if (!replaced) env.push_back(entry);
     }
-    env.insert(env.end(), options.env.begin(), options.env.end());
+    // A later entry for a name replaces an earlier one: the caller's own over a fixture's.
+    for (const std::string& mine : options.env) {
+        const std::string name = mine.substr(0, mine.find('=') + 1);
+        std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+        env.push_back(mine);
+    }
     std::vector<char*> envp, argv{const_cast<char*>(program.c_str())};
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

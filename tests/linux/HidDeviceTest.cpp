@@ -105,7 +105,7 @@ protected:
     void open(const Bytes& descriptor) {
         const std::string node = devices_.addUsbHid("hidraw0", kPod, descriptor);
         device_ = devices_.deviceEnd(node);
-        hid_ = linuxDeviceBus().openHidDevice(node);
+        hid_ = linuxDeviceBus().openHidDevice(node, OpenFor::Use);
         ASSERT_TRUE(hid_);
     }
     int device_ = -1;
@@ -211,6 +211,24 @@ TEST(HidStuckWrite, ReleaseReachesTheDeviceOnceTheStuckWriteEnds) {
     Bytes release(65, 0);
     release[1] = pod::kRelease;
     EXPECT_EQ(Bytes(got.end() - 65, got.end()), release);
+}
+
+// One program at a time writes a device: a second open for use is refused while the first
+// holds it, names the holder, and an open only to look disturbs neither.
+TEST_F(HidIoTest, ADeviceOpenForUseIsNoOtherOpensToUse) {
+    open(kVendor64);
+    const std::string node = "/dev/hidraw0";
+    EXPECT_EQ("1-1", linuxDeviceBus().listHidDevices().at(0).usbPort);
+    errno = 0;
+    EXPECT_FALSE(linuxDeviceBus().openHidDevice(node, OpenFor::Use));
+    EXPECT_EQ(EWOULDBLOCK, errno);
+    EXPECT_TRUE(linuxDeviceBus().openHidDevice(node, OpenFor::Look));
+    const std::optional<std::string> holder = linuxDeviceBus().holderOf(node);
+    ASSERT_TRUE(holder.has_value());
+    EXPECT_NE(std::string::npos, holder->find("(process " + std::to_string(::getpid()) + ")"))
+        << *holder;
+    hid_.reset();
+    EXPECT_TRUE(linuxDeviceBus().openHidDevice(node, OpenFor::Use));
 }
 
 }  // namespace

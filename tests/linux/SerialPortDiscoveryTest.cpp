@@ -44,6 +44,9 @@ TEST_F(SerialPortDiscoveryTest, ListsUsbPortsWithTheirHardwareId) {
     EXPECT_EQ(ports[0].path, "/dev/ttyACM0");
     EXPECT_EQ(ports[1].hardwareId, "USB\\VID_0403&PID_6001&REV_0600");
     EXPECT_EQ(ports[1].path, "/dev/ttyUSB0");
+    // The USB port: the name of the USB device the tty hangs on.
+    EXPECT_EQ(ports[0].usbPort, "1-1");
+    EXPECT_EQ(ports[1].usbPort, "1-2");
 }
 
 TEST_F(SerialPortDiscoveryTest, OpensTheLiveTunerFromLowerCaseSysfsIds) {
@@ -85,9 +88,15 @@ TEST_F(SerialPortDiscoveryTest, PortHeldByAnotherProgramIsSkipped) {
     ASSERT_EQ(OpenLiveTuner(links), 1);
     EXPECT_TRUE(receives(devices_, free, links));
 
-    // With the only Live Tuner held, there is none to open.
+    // With the only Live Tuner held, there is none to open, and the link says which one was
+    // there and who holds it.
     LiveTunerLink second;
-    EXPECT_EQ(OpenLiveTuner(second), 0);
+    EXPECT_EQ(OpenLiveTuner(second, std::string("1-1")), 0);
+    EXPECT_EQ(held, second.node);
+    EXPECT_EQ(EWOULDBLOCK, second.openError);
+    const std::optional<std::string> holder = linuxDeviceBus().holderOf(held);
+    ASSERT_TRUE(holder.has_value());
+    EXPECT_NE(std::string::npos, holder->find(std::to_string(::getpid()))) << *holder;
     ::close(other);
 }
 

@@ -111,14 +111,16 @@ public:
     explicit PtyBus(std::string path) : path_(std::move(path)) {}
     int opens = 0;
     std::vector<SerialPortInfo> listSerialPorts() override {
-        return {{"USB\\VID_03EB&PID_2044&REV_0001", path_}};
+        return {{"USB\\VID_03EB&PID_2044&REV_0001", path_, ""}};
     }
     std::unique_ptr<SerialPort> openSerialPort(const std::string& path) override {
         ++opens;
         return OpenLinuxSerialPort(path);
     }
     std::vector<HidDeviceInfo> listHidDevices() override { return {}; }
-    std::unique_ptr<HidDevice> openHidDevice(const std::string&) override { return nullptr; }
+    std::unique_ptr<HidDevice> openHidDevice(const std::string&, OpenFor) override {
+        return nullptr;
+    }
 
 private:
     std::string path_;

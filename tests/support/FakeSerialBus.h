@@ -25,7 +25,7 @@ struct FakeSerialState {
 class FakeSerialBus final : public DeviceBus {
 public:
     std::shared_ptr<FakeSerialState> state = std::make_shared<FakeSerialState>();
-    std::vector<SerialPortInfo> ports{{"USB\\VID_03EB&PID_2044&REV_0001", "/dev/fake0"}};
+    std::vector<SerialPortInfo> ports{{"USB\\VID_03EB&PID_2044&REV_0001", "/dev/fake0", ""}};
 
     std::vector<SerialPortInfo> listSerialPorts() override { return ports; }
     std::unique_ptr<SerialPort> openSerialPort(const std::string&) override {
@@ -33,7 +33,9 @@ public:
         return std::make_unique<Port>(state);
     }
     std::vector<HidDeviceInfo> listHidDevices() override { return {}; }
-    std::unique_ptr<HidDevice> openHidDevice(const std::string&) override { return nullptr; }
+    std::unique_ptr<HidDevice> openHidDevice(const std::string&, OpenFor) override {
+        return nullptr;
+    }
 
 private:
     struct Port final : SerialPort {

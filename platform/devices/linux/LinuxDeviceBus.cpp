@@ -1,5 +1,6 @@
 // The real devices: udev for discovery, ttys for the Live Tuner, hidraw for HID devices.
 #include "platform/devices/DeviceBus.h"
+#include "platform/devices/linux/DeviceHolder.h"
 #include "platform/devices/linux/LinuxHidDevice.h"
 #include "platform/devices/linux/LinuxSerialPort.h"
 #include "platform/devices/linux/UdevDiscovery.h"
@@ -23,7 +24,7 @@ public:
         return infos;
     }
 
-    std::unique_ptr<HidDevice> openHidDevice(const std::string& path) override {
+    std::unique_ptr<HidDevice> openHidDevice(const std::string& path, OpenFor purpose) override {
         // Whether reads carry the report id depends on the descriptor of the device at this
         // path now, not on an earlier listing (the device may have been replaced since).
         bool numbered = false;
@@ -33,7 +34,11 @@ public:
                 break;
             }
         }
-        return OpenLinuxHidDevice(path, numbered);
+        return OpenLinuxHidDevice(path, numbered, purpose);
+    }
+
+    std::optional<std::string> holderOf(const std::string& path) override {
+        return DescribeDeviceHolder(path);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,10 +73,21 @@ long LinuxHidDevice::read(uint8_t* report, size_t length, int timeoutMs) {
     }
 }
 
-std::unique_ptr<HidDevice> OpenLinuxHidDevice(const std::string& path, bool numbered) {
+std::unique_ptr<HidDevice> OpenLinuxHidDevice(const std::string& path, bool numbered,
+                                              OpenFor purpose) {
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     if (!fd) {
         TraceErrno(("open " + path).c_str());
+        return nullptr;
+    }
+    // One program at a time writes a device: two firmware updates whose packets interleaved
+    // on one bootloader would leave it with neither firmware. The lock goes with the
+    // descriptor.
+    if (purpose == OpenFor::Use && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        TraceErrno(("lock " + path).c_str(), error);
+        fd.reset();
+        errno = error;
         return nullptr;
     }
     return std::make_unique<LinuxHidDevice>(std::move(fd), numbered);

@@ -26,7 +26,9 @@ private:
     std::shared_ptr<HidReportWriter> writer_;
 };
 
-// nullptr when the node cannot be opened for reading and writing.
-std::unique_ptr<HidDevice> OpenLinuxHidDevice(const std::string& path, bool numbered);
+// nullptr when the node cannot be opened for reading and writing, or (for use) when another
+// open file holds its lock (errno EWOULDBLOCK).
+std::unique_ptr<HidDevice> OpenLinuxHidDevice(const std::string& path, bool numbered,
+                                              OpenFor purpose);
 
 }  // namespace dornick

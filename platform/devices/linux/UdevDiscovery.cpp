@@ -61,6 +61,13 @@ udev_device* usbParent(udev_device* dev) {
     return udev_device_get_parent_with_subsystem_devtype(dev, "usb", "usb_device");
 }
 
+// The USB device's name in sysfs ("1-1.2": bus 1, hub port 1, port 2) names the port it is
+// plugged into, and stays when the device restarts as another one.
+std::string usbPortOf(udev_device* usb) {
+    const char* name = usb ? udev_device_get_sysname(usb) : nullptr;
+    return name ? name : "";
+}
+
 // HID_ID is "bus:vendor:product", each in hexadecimal ("0003:00000925:00001234").
 bool parseHidId(const char* text, uint16_t& vendor, uint16_t& product) {
     if (text == nullptr) return false;
@@ -125,7 +132,7 @@ std::vector<SerialPortInfo> EnumerateUsbSerialPorts() {
         const auto revision = parseHex16(udev_device_get_sysattr_value(usb, "bcdDevice"));
         // Without its ids a port has no hardware id to match; it is passed over.
         if (!vendor || !product || !revision) continue;
-        ports.push_back({FormatUsbHardwareId(*vendor, *product, *revision), node});
+        ports.push_back({FormatUsbHardwareId(*vendor, *product, *revision), node, usbPortOf(usb)});
     }
     return ports;
 }
@@ -149,6 +156,7 @@ std::vector<HidRawDevice> EnumerateHidRawDevices() {
         if (udev_device* usb = usbParent(dev.get())) {
             if (auto version = parseHex16(udev_device_get_sysattr_value(usb, "bcdDevice")))
                 found.info.versionNumber = *version;
+            found.info.usbPort = usbPortOf(usb);
         }
         if (const char* hidPath = udev_device_get_syspath(hid)) {
             if (auto descriptor = readReportDescriptor(hidPath)) {

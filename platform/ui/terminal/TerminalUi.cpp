@@ -27,9 +27,11 @@ std::string Absolute(const std::string& path) {
     return std::string(cwd) + "/" + path;
 }
 
-// "Title: first line", the further lines and the detail indented under it.
+// "Title: first line", the further lines and the detail indented under it. A title that ends
+// in a colon of its own ("Unable to open ... file:") takes no second one.
 std::string BoxText(const std::string& title, const std::string& text, const std::string& detail) {
-    std::string out = title.empty() ? std::string() : title + ": ";
+    std::string out;
+    if (!title.empty()) out = title + (title.back() == ':' ? " " : ": ");
     auto indented = [&out](const std::string& lines, bool first) {
         size_t start = 0;
         while (start <= lines.size()) {

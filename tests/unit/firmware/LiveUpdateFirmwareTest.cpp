@@ -178,16 +178,6 @@ TEST(LiveTunerUpdateFailures, ShowTheirBoxes) {
         {"a line is not a record",
          [](test::UpdateWorld& w) { return w.home.file("bad.dud", ":0400000001020304F3\r\n"); },
          "Unable to Load ...|Invalid Firmware File.|16", 0, 0, "", 0},
-        // Erased memory in place of the firmware would leave the Live Tuner without one.
-        {"no data",
-         [](test::UpdateWorld& w) { return w.home.file("empty.dud", ":00000001FF\r\n"); },
-         "Unable to Load ...|Invalid Firmware File.|16", 0, 0, "", 0},
-        // Offset 65536 would wrap round to 0 in the packet's 16-bit field.
-        {"beyond the 16-bit offsets",
-         [](test::UpdateWorld& w) { return w.dud(ByteArray(65537, 0x5A), "big.dud"); },
-         "Unable to Load ...|Firmware File Too Large.\nIts image holds 65537 bytes; the Live "
-         "Tuner's bootloader takes 65536 bytes (64 KiB) at most.|16",
-         0, 0, "", 0},
         {"bootloader never appears",
          [&](test::UpdateWorld& w) {
              w.usb->bootloaderNeverAppears(true);
@@ -258,25 +248,49 @@ TEST_F(LiveTunerUpdate, AnInterruptedUpdateCanBeRunAgain) {
     EXPECT_EQ(1u, restartsSent());
 }
 
-// Images beyond the fill size are sent whole, 128 bytes a packet; a last packet that reaches
-// past the image is filled with 0xFF.
-TEST(LiveTunerUpdateLargeImages, AreSentWhole) {
-    for (size_t size : {kFill + 50, size_t{65536}}) {
-        SCOPED_TRACE(size);
-        test::UpdateWorld w(65536);
-        const ByteArray image = sim::MakeLiveTunerFirmware(size, 0x0101, 6);
-        w.ui.answerFile(w.dud(image));
-        EXPECT_EQ(1, api::LiveUpdateFirmware());
-        EXPECT_EQ(std::vector<std::string>{kSuccess}, w.boxes());
-        const size_t packets = (size + 127) / 128;
-        EXPECT_EQ(Offsets(packets), w.packetOffsets());
-        ByteArray memory = image;
-        memory.resize(65536, 0xFF);
-        EXPECT_EQ(memory, w.boot->memory());
-        const std::vector<uint8_t>& last = w.boot->reports()[packets - 1].bytes;
-        const size_t inImage = size - (packets - 1) * 128;
-        EXPECT_TRUE(std::all_of(last.begin() + 3 + static_cast<long>(inImage), last.end(),
-                                [](uint8_t b) { return b == 0xFF; }));
+// An image larger than the Live Tuner's program memory is no Live Tuner firmware: most likely
+// an ECU firmware file chosen by mistake. It is refused before the Live Tuner is restarted, so
+// that it is neither left in its bootloader nor reported upgraded with packets past its memory.
+// A file without data is refused as well, and says why.
+TEST(LiveTunerUpdateRefusals, ComeBeforeTheRestart) {
+    struct Case {
+        const char* name;
+        ByteArray image;
+        std::string text;
+        std::vector<std::string> detailHas;
+    };
+    const std::vector<Case> cases = {
+        {"one byte too many",
+         sim::MakeLiveTunerFirmware(kFill + 1, 0x0101, 6),
+         "Firmware File Too Large.",
+         {"28673 bytes", "28672 bytes", "ECU firmware file", "Nothing was sent"}},
+        {"an ECU firmware file",
+         BelievableFirmwareImage(48 * 1024, 7),
+         "Firmware File Too Large.",
+         {"49152 bytes", "28672 bytes", "ECU firmware file"}},
+        {"past the 16-bit offsets",
+         ByteArray(65537, 0x5A),
+         "Firmware File Too Large.",
+         {"65537 bytes"}},
+        {"no data", {}, "Invalid Firmware File.", {"the file holds no data records"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::UpdateWorld w;
+        const std::string path =
+            c.image.empty() ? w.home.file("empty.dud", ":00000001FF\r\n") : w.dud(c.image);
+        w.ui.answerFile(path);
+        CLiveUpdateFirmwareDlg dlg(nullptr, true);
+        EXPECT_EQ(0, dlg.DoModal());
+        EXPECT_EQ(0, dlg.updateStarted());
+        ASSERT_EQ(std::vector<std::string>{"Unable to Load ...|" + c.text + "|16"}, w.boxes());
+        const std::string& detail = w.ui.prompts().back().detail;
+        EXPECT_NE(std::string::npos, detail.find(path)) << detail;
+        for (const std::string& part : c.detailHas)
+            EXPECT_NE(std::string::npos, detail.find(part)) << detail;
+        EXPECT_EQ(0u, w.restartsSent());
+        EXPECT_TRUE(w.boot->reports().empty());
+        EXPECT_TRUE(w.usb->present());
     }
 }
 

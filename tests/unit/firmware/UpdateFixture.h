@@ -64,12 +64,12 @@ struct UpdateWorld {
           usb(std::make_shared<sim::LiveTunerUsb>(tuner, boot)),
           previousBus(setDeviceBus(&bus)) {
         usb->attachTo(bus, "/dev/ttyACM0", "/dev/hidraw1");
-        api::g_updateAllowed = 1;
+        api::ResetProbeMemory();
     }
     ~UpdateWorld() {
         ProcessBootloaderLink().close();
         setDeviceBus(previousBus);
-        api::g_updateAllowed = 1;
+        api::ResetProbeMemory();
         ExpectNoProtocolErrors(*tuner);
         for (const std::string& error : boot->protocolErrors())
             ADD_FAILURE() << "the simulated bootloader refused a report: " << error;

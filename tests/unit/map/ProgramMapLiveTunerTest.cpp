@@ -147,8 +147,9 @@ TEST_F(MapToLiveTuner, ProgressFollowsTheBytesWritten) {
     ASSERT_NE(nullptr, m);
     EXPECT_EQ(1100, m->find(ids::kProgress)->rangeMax);
     EXPECT_EQ(1100, m->find(ids::kProgress)->pos);
-    EXPECT_EQ((std::vector<std::string>{"", "Retrieving Live Tuner status ...", "Copying ECU map ..."}),
-              ui.textHistory(ids::kTemplateProgramMap, ids::kStatusLine1));
+    EXPECT_EQ(
+        (std::vector<std::string>{"", "Retrieving Live Tuner status ...", "Copying ECU map ..."}),
+        ui.textHistory(ids::kTemplateProgramMap, ids::kStatusLine1));
     EXPECT_EQ((std::vector<std::string>{"", "Writing ECU map filename ..."}),
               ui.textHistory(ids::kTemplateProgramMap, ids::kStatusLine2));
 }
@@ -162,4 +163,19 @@ TEST_F(MapToLiveTuner, KeysDoNotStopATransferHalfWay) {
     api::WriteMapToLiveTuner(map, "m");
     EXPECT_EQ(std::vector<std::string>{kSuccess}, boxes());
     EXPECT_EQ(map, tuner->blockData(tuner->status().mapBlock, map.size()));
+}
+
+// A Live Tuner that another program holds is not written, and the box says why it is "not
+// connected" while it is plainly plugged in.
+TEST_F(MapToLiveTuner, ALiveTunerAnotherProgramHoldsIsLeftAlone) {
+    std::unique_ptr<SerialPort> other = bus.openSerialPort("/dev/ttyACM0");
+    ASSERT_TRUE(other);
+    CByteArray map = pattern(100);
+    EXPECT_EQ(1, api::WriteMapToLiveTuner(map, "m"));
+    EXPECT_EQ(std::vector<std::string>{"Unable to Connect ...|Live Tuner Not Connected.|16"},
+              boxes());
+    const std::string& detail = ui.prompts().back().detail;
+    EXPECT_NE(std::string::npos, detail.find("/dev/ttyACM0")) << detail;
+    EXPECT_NE(std::string::npos, detail.find("in use by another program")) << detail;
+    EXPECT_TRUE(tuner->frames().empty());
 }

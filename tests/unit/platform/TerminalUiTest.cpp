@@ -251,3 +251,22 @@ TEST(TerminalUi, FileDialogsTakeTheCommandsFiles) {
     EXPECT_EQ(std::nullopt, ui.fileDialog(nullptr, save));
     EXPECT_EQ(2u, ui.chosenFiles().size());
 }
+
+// A box is printed "Title: text"; a title with a colon of its own takes no second one.
+TEST(TerminalUi, MessageBoxesReadAsTitleAndText) {
+    Output out;
+    {
+        TerminalUi ui(Settings(out.fds[1], Answers::Yes));
+        ui.messageBox(nullptr, "Map file successfully written to pod", "Success",
+                      MB_ICONINFORMATION);
+        ui.messageBox(nullptr, "/usr/share/Quorvane/LiveTuner.dud",
+                      "Unable to open Live Tuner firmware file:", MB_ICONERROR);
+    }
+    const std::string text = out.text();
+    EXPECT_NE(std::string::npos, text.find("Success: Map file successfully written to pod\n"));
+    EXPECT_NE(std::string::npos,
+              text.find("Unable to open Live Tuner firmware file: /usr/share/Quorvane/"
+                        "LiveTuner.dud\n"))
+        << text;
+    EXPECT_EQ(std::string::npos, text.find("::"));
+}

@@ -1,0 +1,106 @@
+// The host's window on entry points of the test's own: what its device lights say, and that
+// no probe of the devices starts while another call into the library runs (a probe may run
+// the Live Tuner's firmware update, whose device events come in meanwhile).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <array>
+#include <memory>
+#include <utility>
+
+#include "HostWindow.h"
+
+using namespace dornick::host;
+
+namespace {
+
+struct Calls {
+    HostWindow* window = nullptr;
+    std::array<int, 3> answer = {0, 0, 0};
+    int probes = 0;
+    int depth = 0;
+    int deepest = 0;
+    // The next probe runs an update, whose device events arrive while it runs.
+    bool updates = false;
+};
+Calls g_calls;
+
+int Probe(int* pod, int* tuner, int* boot) {
+    ++g_calls.probes;
+    g_calls.deepest = std::max(g_calls.deepest, ++g_calls.depth);
+    if (g_calls.window && std::exchange(g_calls.updates, false)) g_calls.window->refreshDevices();
+    *pod = g_calls.answer[0];
+    *tuner = g_calls.answer[1];
+    *boot = g_calls.answer[2];
+    --g_calls.depth;
+    return 0;
+}
+
+int Update() {
+    if (g_calls.window) g_calls.window->refreshDevices();
+    return 1;
+}
+
+void Wait(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+struct HostWindowTest : ::testing::Test {
+    DornickLibrary library;
+    std::unique_ptr<HostWindow> window;
+
+    void open(std::array<int, 3> answer) {
+        g_calls = Calls{};
+        g_calls.answer = answer;
+        library.checkUSBConnected = &Probe;
+        library.liveUpdateFirmware = &Update;
+        window = std::make_unique<HostWindow>(library, QString(), false);
+        g_calls.window = window.get();
+    }
+    ~HostWindowTest() override { g_calls.window = nullptr; }
+    QString light(int row) {
+        return window->findChild<QLabel*>(QStringLiteral("light%1").arg(row))->text();
+    }
+};
+
+}  // namespace
+
+TEST_F(HostWindowTest, ABootloaderOnTheBusIsALiveTunerThatNeedsFirmware) {
+    open({0, 0, 1});
+    EXPECT_EQ(QStringLiteral("in its bootloader: needs firmware"), light(2));
+    g_calls.answer = {0, 1, 0};
+    window->refreshDevices();
+    Wait(400);
+    EXPECT_EQ(QStringLiteral("connected"), light(1));
+    EXPECT_EQ(QStringLiteral("not connected"), light(2));
+}
+
+TEST_F(HostWindowTest, NoProbeStartsWhileAnotherCallRuns) {
+    open({0, 1, 0});
+    // A probe whose update made the devices come and go: they are probed again after it, once.
+    g_calls.probes = 0;
+    g_calls.updates = true;
+    window->refreshDevices();
+    Wait(400);
+    EXPECT_EQ(1, g_calls.deepest);
+    EXPECT_EQ(2, g_calls.probes);
+
+    // An update by hand: the device events it causes are probed after it ended.
+    g_calls.probes = 0;
+    window->findChild<QPushButton*>(QStringLiteral("LiveUpdateFirmware"))->click();
+    Wait(400);
+    EXPECT_EQ(1, g_calls.deepest);
+    EXPECT_GE(g_calls.probes, 1);
+    EXPECT_LE(g_calls.probes, 2);
+}
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
