@@ -44,6 +44,7 @@ DialogTemplate RemoteAccess() {
                 button(kIscCalibration, "ECU ISC Calibration", 3, 164),
                 {kFullDiagnostics, K::CheckBox, "Log Contains Full Diagnostics", kLeft + 1, 194,
                  160, 10},
+                {kNoticeLine, K::Static, "", kLeft, 208, kWidth, kLine},
             }};
 }
 
