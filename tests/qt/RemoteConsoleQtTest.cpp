@@ -133,3 +133,71 @@ TEST(QtRemoteConsole, IdleThenUpgradingTheEcu) {
     EXPECT_TRUE(stayedOpen);
     for (const std::string& e : tuner->protocolErrors()) ADD_FAILURE() << e;
 }
+
+// Delete All Logs asks with No as the button Enter presses; while the Live Tuner deletes, the
+// close box is refused and the notice line under the buttons says why.
+TEST(QtRemoteConsole, DeleteAsksWithNoByDefaultAndARefusedCloseSaysWhy) {
+    sim::SimulatorBus bus;
+    auto tuner = std::make_shared<sim::LiveTunerSim>();
+    bus.attachSerial(tuner, sim::kLiveTunerHardwareId, "/dev/ttyACM0");
+    DeviceBus* previousBus = setDeviceBus(&bus);
+    tuner->setLatencyMs(3);
+    ASSERT_TRUE(tuner->loadLogPages(sim::RecordedRidePages(528, 6)));
+    g_unansweredStatusPolls = 0;
+
+    int stage = 0;
+    bool noIsDefault = false, stayedOpen = false;
+    QString notice;
+    QElapsedTimer sinceClose;
+    Driver driver([&] {
+        QWidget* d = findTopLevel(QStringLiteral("4003"));
+        if (!d) return false;
+        switch (stage) {
+            case 0: {
+                auto* del = d->findChild<QPushButton*>(QString::number(kDeleteLogs));
+                if (LabelText(d, kStateLine) != QStringLiteral("Current State: Idle") ||
+                    !del->isEnabled())
+                    return false;
+                QMetaObject::invokeMethod(del, [del] { del->click(); }, Qt::QueuedConnection);
+                stage = 1;
+                return false;
+            }
+            case 1: {
+                auto* box = qobject_cast<QMessageBox*>(findTopLevel(QStringLiteral("messagebox")));
+                if (!box) return false;
+                noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+                queueClick(box, QMessageBox::Yes);
+                stage = 2;
+                return false;
+            }
+            case 2:
+                if (!LabelText(d, kStateLine).contains(QStringLiteral("Deleting Logs")))
+                    return false;
+                QMetaObject::invokeMethod(
+                    d, [d] { static_cast<QDialog*>(d)->reject(); }, Qt::QueuedConnection);
+                sinceClose.start();
+                stage = 3;
+                return false;
+            case 3:
+                if (sinceClose.elapsed() < 200) return false;
+                stayedOpen = d->isVisible();
+                notice = LabelText(d, kNoticeLine);
+                EXPECT_TRUE(d->grab().save(pictureDir() + QStringLiteral("/4003-busy.png")));
+                QMetaObject::invokeMethod(
+                    d, [d] { static_cast<QDialog*>(d)->done(0); }, Qt::QueuedConnection);
+                return true;
+        }
+        return false;
+    });
+    CLiveRemoteAccessDlg console;
+    console.DoModal();
+    setDeviceBus(previousBus);
+
+    EXPECT_FALSE(driver.gaveUp());
+    EXPECT_TRUE(noIsDefault);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(QStringLiteral("The Live Tuner is busy: this window can be closed once it has "
+                             "finished, or once it has not answered for 60 seconds."),
+              notice);
+    for (const std::string& e : tuner->protocolErrors()) ADD_FAILURE() << e;
+}
