@@ -446,22 +446,8 @@ void CLiveRemoteAccessDlg::EnableButtons() {
 bool CLiveRemoteAccessDlg::Offered(int controlId) const {
     switch (status_.state) {
         case state::kIdle:
-            switch (controlId) {
-                case kStartLogging:
-                case kDeleteLogs:
-                case kFormatMemory:
-                case kDownloadLogs:
-                case kFullDiagnostics:
-                    return true;
-                case kEcuFirmwareUpdate:
-                    return !m_ecuFirmwareMissing;
-                case kIscCalibration:
-                    return ecuType_ != kEcuTypeUnknown;
-                default:
-                    return false;
-            }
-        case state::kLogging:
-            return controlId == kStopLogging;
+            if (controlId == kStartLogging || controlId == kFullDiagnostics) return true;
+            [[fallthrough]];
         case state::kMemoryFull:
             switch (controlId) {
                 case kDeleteLogs:
@@ -475,6 +461,8 @@ bool CLiveRemoteAccessDlg::Offered(int controlId) const {
                 default:
                     return false;
             }
+        case state::kLogging:
+            return controlId == kStopLogging;
         case state::kEcuUpgradeFailed:
         case state::kEcuNotConnected:
             return controlId == kRemoteButtonPress;
