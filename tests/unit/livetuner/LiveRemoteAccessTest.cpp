@@ -773,6 +773,35 @@ TEST(ConsoleSilentBusyLiveTuner, MayBeClosedOnceSilentForSixtySeconds) {
     }
 }
 
+// The close question offered after a minute of silence acts only if the silence holds: a
+// Live Tuner that answers again, still busy, while the question is open keeps the console.
+TEST_F(Console, CloseQuestionYesKeepsTheConsoleWhenTheLiveTunerAnswersAgain) {
+    std::string notice;
+    bool openAfterYes = false;
+    ui.at(1001, [&] {
+        tuner->states().timings().deleteMs = 3'600'000;
+        ui.answerNext(ui::IDYES);
+        EXPECT_TRUE(ui.click(kConsole, kDeleteLogs));
+        tuner->states().silentInState(state::kDeletingLogs);
+    });
+    ui.at(62'000, [&] {
+        ui.answerNext(ui::IDYES, 3000);
+        ui.at(clock.nowMs() + 1000, [&] { tuner->states().silentInState(-1); });
+        EXPECT_TRUE(ui.pressEscape(kConsole));
+        openAfterYes = ui.openWindow(kConsole) != nullptr;
+        notice = window().text(kNoticeLine);
+        window().endDialog(0);
+    });
+    EXPECT_EQ(1, api::LiveRemoteAccess());
+    ASSERT_EQ(2u, boxes().size());
+    EXPECT_EQ(0u, boxes()[1].rfind("Live Tuner Not Answering|", 0));
+    EXPECT_TRUE(openAfterYes);
+    EXPECT_EQ(
+        "The Live Tuner answers again and is still busy: this window can be closed once it has "
+        "finished.",
+        notice);
+}
+
 // A Live Tuner silent while it upgrades the ECU still has its outcome shown: the console does
 // not miss the state it reports at the end.
 TEST_F(Console, ShowsTheOutcomeOfAnUpgradeDuringWhichItWasSilent) {
