@@ -181,10 +181,16 @@ LinkResult ExchangeCommand(LiveTunerLink& link, uint8_t command, uint8_t sub, ui
 }
 
 LinkResult GetStatus(LiveTunerLink& link, LiveTunerStatus& status) {
+    bool answered = false;
+    return GetStatus(link, status, answered);
+}
+
+LinkResult GetStatus(LiveTunerLink& link, LiveTunerStatus& status, bool& answered) {
     ByteArray reply;
     uint16_t check = 0;
-    if (ExchangeCommand(link, cmd::kGetStatus, 0x00, 0, kStatusRecordSize, reply, check) ==
-        kLinkOk) {
+    answered = ExchangeCommand(link, cmd::kGetStatus, 0x00, 0, kStatusRecordSize, reply, check) ==
+               kLinkOk;
+    if (answered) {
         status = DecodeStatus(reply.data());
         return kLinkOk;
     }

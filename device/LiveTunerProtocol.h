@@ -132,5 +132,7 @@ LinkResult ExchangeCommand(LiveTunerLink& link, uint8_t command, uint8_t sub, ui
 // Asks for the status record. A silent Live Tuner whose previous state was a busy one counts
 // as unchanged (kLinkOk); otherwise a failure clears version, state and two reserved words.
 LinkResult GetStatus(LiveTunerLink& link, LiveTunerStatus& status);
+// The same; `answered` tells a real answer from a busy silence counted as unchanged.
+LinkResult GetStatus(LiveTunerLink& link, LiveTunerStatus& status, bool& answered);
 
 }  // namespace dornick

@@ -107,10 +107,26 @@ void CFlashEFILiveTunerDlg::StatusStep() {
             Fail(TooLarge(fileBytes_, room), kLoadError, MB_ICONERROR);
             return;
         }
+        // The name goes first, erased: a copy that fails or is stopped part-way must not leave
+        // an earlier firmware's name over an image that is now partly this one. An erased name
+        // reads as "no ECU firmware"; the real name follows the last image block. (A block size
+        // without room for data fails at the first block write below.)
+        if (!WriteNameRecord(ByteArray(static_cast<size_t>(dataPerBlock), 0xFF))) return;
     }
     cursor_ =
         BlockCursor{area::kEcuFirmware, status_.ecuFirmwareBlock, status_.blockSize, 0, 0xFFFF};
     StartStep(kTimerBlock, 1);
+}
+
+bool CFlashEFILiveTunerDlg::WriteNameRecord(const ByteArray& record) {
+    // A transfer of its own: the check word starts afresh. Called with a usable block size
+    // only, so the name block can be worked out.
+    BlockCursor cursor{area::kEcuFirmwareName,
+                       EcuFirmwareNameBlock(status_.ecuFirmwareBlock, status_.blockSize),
+                       status_.blockSize, 0, 0xFFFF};
+    if (WriteBlocks(link_, record, {}, cursor) == kLinkOk) return true;
+    Fail("Failed to write ECU firmware name.", kWriteError, MB_ICONERROR);
+    return false;
 }
 
 void CFlashEFILiveTunerDlg::BlockStep() {
@@ -125,17 +141,7 @@ void CFlashEFILiveTunerDlg::BlockStep() {
 
 void CFlashEFILiveTunerDlg::NameStep() {
     SetLine2("Writing ECU firmware filename ...");
-    // A transfer of its own: the check word starts afresh. The block writes above refused a
-    // block size without room for data, so the name block can be worked out.
-    cursor_ = BlockCursor{area::kEcuFirmwareName,
-                          EcuFirmwareNameBlock(status_.ecuFirmwareBlock, status_.blockSize),
-                          status_.blockSize, 0, 0xFFFF};
-    const LinkResult written =
-        WriteBlocks(link_, EcuFirmwareNameRecord(path_, status_.blockSize), {}, cursor_);
-    if (written != kLinkOk) {
-        Fail("Failed to write ECU firmware name.", kWriteError, MB_ICONERROR);
-        return;
-    }
+    if (!WriteNameRecord(EcuFirmwareNameRecord(path_, status_.blockSize))) return;
     // The console opens its own link.
     link_.close();
     Finish();

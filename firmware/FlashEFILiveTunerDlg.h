@@ -32,6 +32,8 @@ private:
     void StatusStep();
     void BlockStep();
     void NameStep();
+    // Writes the name record; false when it failed (the user was told).
+    bool WriteNameRecord(const ByteArray& record);
 
     LiveTunerLink link_;
     ByteArray image_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "device/BigEndian.h"
 #include "device/LogRecord.h"
@@ -28,6 +29,31 @@ constexpr const char* kEcuFirmwarePrefix = "ECU firmware filename: ";
 constexpr uint8_t kEcuTypeUnknown = 0x63;
 // Without a valid reply the ECU status loop ends after this many further attempts.
 constexpr int kEcuAttempts = 3;
+// The pause after a status request that a busy Live Tuner left unanswered: the request itself
+// waited most of a poll period for the reply.
+constexpr unsigned kSilentPollGapMs = 100;
+// A message on the notice line goes after this long (or sooner, when the state changes).
+constexpr int64_t kNoticeMs = 10000;
+
+constexpr const char* kBusyNotice =
+    "The Live Tuner is busy: this window can be closed once it has finished, or once it has not "
+    "answered for 60 seconds.";
+constexpr const char* kAnswersAgainNotice =
+    "The Live Tuner answers again and is still busy: this window can be closed once it has "
+    "finished.";
+constexpr const char* kStateChangedNotice =
+    "The Live Tuner's state changed while the question was open: nothing was sent.";
+constexpr const char* kNoFirmwareNotice =
+    "No ECU firmware is stored in the Live Tuner: copy an ECU firmware file into it, then update "
+    "the ECU from here.";
+constexpr const char* kUpgradeFailedNotice =
+    "The ECU was not upgraded: check that it is connected and its key is on, press Remote Button "
+    "Press, then try the update again.";
+
+// The controls that send commands.
+constexpr int kCommandButtons[] = {kStartLogging,      kStopLogging,       kDeleteLogs,
+                                   kFormatMemory,      kEcuFirmwareUpdate, kIscCalibration,
+                                   kRemoteButtonPress, kDownloadLogs,      kFullDiagnostics};
 
 const char* StateText(int state) {
     switch (state) {
@@ -103,10 +129,12 @@ void CLiveRemoteAccessDlg::StartConnected() {
     SetRange(kLogUsageBar, 0, 100);
     SetPos(kLogUsageBar, 0);
     m_ecuFirmwareMissing = true;
+    namesRead_ = false;
     status_.state = kStateNoAnswerYet;
     previousState_ = kStateNoAnswerYet;
     status_.firmwareVersion = 0;
     m_refreshRequested = false;
+    lastAnswerMs_ = clock().nowMs();
     DisplayUpdate();
     SetTimer(kTimerRefresh, 1);
 }
@@ -162,6 +190,10 @@ std::string CLiveRemoteAccessDlg::NameLine(const char* prefix, const ByteArray& 
 
 void CLiveRemoteAccessDlg::RefreshStep() {
     SetItemText(kStateLine, "Retrieving Live Tuner status ...");
+    // Nothing stored is known until this refresh has read it: a format, a failed copy or
+    // another program may have erased it since the last one.
+    namesRead_ = false;
+    m_ecuFirmwareMissing = true;
     if (!AskStatus()) {
         // A Live Tuner gone while it was busy leaves nothing to wait for: the window may close.
         if (m_busy) {
@@ -202,10 +234,12 @@ void CLiveRemoteAccessDlg::RefreshStep() {
             Fail("Failed to retrieve ECU firmware filename.");
             return;
         }
+        // An erased name (first byte 0xFF) is no ECU firmware: the copy writes the name last.
         if (block[0] != 0xFF) {
             firmwareLine = NameLine(kEcuFirmwarePrefix, block);
             m_ecuFirmwareMissing = false;
         }
+        namesRead_ = true;
     }
     SetItemText(kMapNameLine, mapLine);
     SetItemText(kEcuFirmwareNameLine, firmwareLine);
@@ -222,6 +256,10 @@ void CLiveRemoteAccessDlg::RefreshStep() {
     ecuErrors_ = kUnavailable;
     ecuAttempts_ = 0;
     ecuRequests_ = 0;
+    if (status_.state == state::kIdle) {
+        ecuStatusLoop_ = true;
+        EnableButtons();
+    }
     EcuRequestStep();
 }
 
@@ -270,9 +308,12 @@ void CLiveRemoteAccessDlg::FinishRefresh() {
     SetItemText(kEcuFirmwareLine, ecuVersionLine_);
     SetItemText(kEcuTypeLine, EcuTypeText(ecuType_));
     SetItemText(kEcuErrorLine, "ECU Error Code(s): " + ecuErrors_);
+    ecuStatusLoop_ = false;
+    DisplayUpdate();
     SetTimer(kTimerPoll, 1);
     // Once the poll after it has filled the log usage, every line is shown.
     refreshNotReported_ = true;
+    RunPendingCommand();
 }
 
 void CLiveRemoteAccessDlg::ReportRefresh() {
@@ -282,6 +323,7 @@ void CLiveRemoteAccessDlg::ReportRefresh() {
     for (int id : {kStateLine, kFirmwareVersionLine, kEcuTypeLine, kEcuFirmwareLine, kEcuErrorLine,
                    kMapNameLine, kEcuFirmwareNameLine, kLogUsageLine})
         lines.push_back(ItemText(id));
+    if (std::string notice = ItemText(kNoticeLine); !notice.empty()) lines.push_back(notice);
     onRefreshed(lines);
 }
 
@@ -293,7 +335,15 @@ void CLiveRemoteAccessDlg::EndConsole() {
 bool CLiveRemoteAccessDlg::AskStatus() {
     // A busy Live Tuner that stays silent counts as unchanged, but one whose port could not be
     // opened again has gone: it is not busy, it is away.
-    return GetStatus(link_, status_) == kLinkOk && link_.isOpen();
+    bool answered = false;
+    const bool ok = GetStatus(link_, status_, answered) == kLinkOk && link_.isOpen();
+    if (answered) lastAnswerMs_ = clock().nowMs();
+    silentPoll_ = ok && !answered;
+    return ok;
+}
+
+int64_t CLiveRemoteAccessDlg::SilentMs() const {
+    return clock().nowMs() - lastAnswerMs_;
 }
 
 void CLiveRemoteAccessDlg::PollStep() {
@@ -319,6 +369,9 @@ void CLiveRemoteAccessDlg::PollStep() {
     std::snprintf(usage, sizeof usage, "Log usage: %1.1f%%", used * 100.0 / room);
     SetItemText(kLogUsageLine, usage);
     DisplayUpdate();
+    // Back to idle after a refresh that could not read the names (it came while the Live
+    // Tuner was busy, formatting for one): read them now, so that the buttons follow them.
+    if (status_.state == state::kIdle && !namesRead_) m_refreshRequested = true;
     ReportRefresh();
     if (status_.state == state::kEcuUpgraded) {
         // The ECU reboots and the Live Tuner restarts: wait, then look for it again.
@@ -337,7 +390,9 @@ void CLiveRemoteAccessDlg::AfterPoll() {
         m_refreshRequested = false;
         SetTimer(kTimerRefresh, 1);
     } else {
-        SetTimer(kTimerPoll, kPollMs);
+        // A request left unanswered took most of a period already: ask again soon, so that a
+        // busy Live Tuner's brief last state (the ECU upgraded, before it restarts) is seen.
+        SetTimer(kTimerPoll, silentPoll_ ? kSilentPollGapMs : kPollMs);
     }
 }
 
@@ -381,43 +436,39 @@ void CLiveRemoteAccessDlg::DisplayUpdate() {
     m_busy = status_.state == state::kDeletingLogs || status_.state == state::kEcuUpgrading ||
              status_.state == state::kFormatting;
     EnableButtons();
+    ShowNotice();
 }
 
 void CLiveRemoteAccessDlg::EnableButtons() {
-    const bool firmwareStored = !m_ecuFirmwareMissing;
-    const bool ecuKnown = ecuType_ != kEcuTypeUnknown;
-    bool start = false, stop = false, erase = false, format = false, upgrade = false, isc = false,
-         button = false, download = false, diagnostics = false;
+    for (int id : kCommandButtons) EnableItem(id, !ecuStatusLoop_ && Offered(id));
+}
+
+bool CLiveRemoteAccessDlg::Offered(int controlId) const {
     switch (status_.state) {
         case state::kIdle:
-            start = erase = format = download = diagnostics = true;
-            upgrade = firmwareStored;
-            isc = ecuKnown;
-            break;
-        case state::kLogging:
-            stop = true;
-            break;
+            if (controlId == kStartLogging || controlId == kFullDiagnostics) return true;
+            [[fallthrough]];
         case state::kMemoryFull:
-            erase = format = download = true;
-            upgrade = firmwareStored;
-            isc = ecuKnown;
-            break;
+            switch (controlId) {
+                case kDeleteLogs:
+                case kFormatMemory:
+                case kDownloadLogs:
+                    return true;
+                case kEcuFirmwareUpdate:
+                    return !m_ecuFirmwareMissing;
+                case kIscCalibration:
+                    return ecuType_ != kEcuTypeUnknown;
+                default:
+                    return false;
+            }
+        case state::kLogging:
+            return controlId == kStopLogging;
         case state::kEcuUpgradeFailed:
         case state::kEcuNotConnected:
-            button = true;
-            break;
+            return controlId == kRemoteButtonPress;
         default:
-            break;
+            return false;
     }
-    EnableItem(kStartLogging, start);
-    EnableItem(kStopLogging, stop);
-    EnableItem(kDeleteLogs, erase);
-    EnableItem(kFormatMemory, format);
-    EnableItem(kEcuFirmwareUpdate, upgrade);
-    EnableItem(kIscCalibration, isc);
-    EnableItem(kRemoteButtonPress, button);
-    EnableItem(kDownloadLogs, download);
-    EnableItem(kFullDiagnostics, diagnostics);
 }
 
 void CLiveRemoteAccessDlg::SendRemoteCommand(uint8_t command, uint8_t sub) {
@@ -425,13 +476,63 @@ void CLiveRemoteAccessDlg::SendRemoteCommand(uint8_t command, uint8_t sub) {
     (void)SendCommand(link_, command, sub, 0, 0, {}, check_);
 }
 
-bool CLiveRemoteAccessDlg::Confirm(const char* text, const char* title) {
-    const int answer = MessageBox(text, title, MB_YESNO | MB_ICONQUESTION);
+bool CLiveRemoteAccessDlg::Confirm(int controlId, const char* text, const char* title,
+                                   unsigned flags) {
+    const int offered = status_.state;
+    const int answer = MessageBox(text, title, MB_YESNO | MB_ICONQUESTION | flags);
     // The console may have ended while the question was open.
-    return answer == IDYES && !window().ended();
+    if (answer != IDYES || window().ended()) return false;
+    // The polls went on meanwhile: a Yes to a question that no longer fits is not acted on.
+    if (status_.state != offered || !Offered(controlId)) {
+        Notice(kStateChangedNotice);
+        return false;
+    }
+    if (ecuStatusLoop_) {
+        pendingCommand_ = controlId;
+        pendingState_ = offered;
+        return false;
+    }
+    return true;
+}
+
+void CLiveRemoteAccessDlg::RunPendingCommand() {
+    const int controlId = std::exchange(pendingCommand_, 0);
+    if (controlId == 0) return;
+    if (status_.state != pendingState_ || !Offered(controlId)) {
+        Notice(kStateChangedNotice);
+        return;
+    }
+    RunCommand(controlId);
 }
 
 void CLiveRemoteAccessDlg::OnCommand(int controlId) {
+    // A click queued before its button was disabled does nothing; none is taken while the ECU
+    // is being asked.
+    if (ecuStatusLoop_ || !Offered(controlId)) return;
+    switch (controlId) {
+        case kDeleteLogs:
+            // Deleting and formatting cannot be taken back: No is the default.
+            if (!Confirm(controlId, "Delete all log files?", "Delete Logs from Live Tuner",
+                         MB_DEFBUTTON2))
+                return;
+            break;
+        case kFormatMemory:
+            if (!Confirm(controlId, "Delete all logs, map and firmware files?",
+                         "Format Live Tuner Memory", MB_DEFBUTTON2))
+                return;
+            break;
+        case kEcuFirmwareUpdate:
+            if (!Confirm(controlId, "Upgrade ECU firmware?  Connect ECU and turn on key ...",
+                         "ECU Firmware Upgrade", 0))
+                return;
+            break;
+        default:
+            break;
+    }
+    RunCommand(controlId);
+}
+
+void CLiveRemoteAccessDlg::RunCommand(int controlId) {
     switch (controlId) {
         case kStartLogging:
             SendRemoteCommand(cmd::kControl, cmd::kStartLogging);
@@ -440,29 +541,25 @@ void CLiveRemoteAccessDlg::OnCommand(int controlId) {
             SendRemoteCommand(cmd::kControl, cmd::kStopLogging);
             break;
         case kDeleteLogs:
-            if (!Confirm("Delete all log files?", "Delete Logs from Live Tuner")) break;
             SendRemoteCommand(cmd::kControl, cmd::kDeleteLogs);
             status_.state = state::kDeletingLogs;
             DisplayUpdate();
             break;
         case kFormatMemory:
-            if (!Confirm("Delete all logs, map and firmware files?", "Format Live Tuner Memory"))
-                break;
             SendRemoteCommand(cmd::kControl, cmd::kFormatMemory);
             status_.state = state::kFormatting;
             DisplayUpdate();
             m_refreshRequested = true;
             break;
         case kEcuFirmwareUpdate:
-            if (!Confirm("Upgrade ECU firmware?  Connect ECU and turn on key ...",
-                         "ECU Firmware Upgrade"))
-                break;
             SendRemoteCommand(cmd::kControl, cmd::kStartEcuUpgrade);
             status_.state = state::kEcuUpgrading;
             DisplayUpdate();
             break;
         case kIscCalibration:
+            // The Live Tuner reports nothing of it: say that it went out.
             SendRemoteCommand(cmd::kEcu, cmd::kIscCalibration);
+            Notice("ECU ISC Calibration started.");
             break;
         case kRemoteButtonPress:
             SendRemoteCommand(cmd::kControl, cmd::kRemoteButtonPress);
@@ -486,6 +583,26 @@ void CLiveRemoteAccessDlg::OnCommand(int controlId) {
     }
 }
 
+void CLiveRemoteAccessDlg::Notice(std::string text) {
+    notice_ = std::move(text);
+    noticeState_ = status_.state;
+    noticeUntilMs_ = clock().nowMs() + kNoticeMs;
+    ShowNotice();
+}
+
+void CLiveRemoteAccessDlg::ShowNotice() {
+    if (!notice_.empty() &&
+        (status_.state != noticeState_ || clock().nowMs() >= noticeUntilMs_))
+        notice_.clear();
+    std::string text = notice_;
+    if (text.empty() && status_.state == state::kEcuUpgradeFailed) text = kUpgradeFailedNotice;
+    // Only a name read as erased says so; one not read yet is unknown.
+    if (text.empty() && namesRead_ && m_ecuFirmwareMissing &&
+        (status_.state == state::kIdle || status_.state == state::kMemoryFull))
+        text = kNoFirmwareNotice;
+    SetItemText(kNoticeLine, text);
+}
+
 void CLiveRemoteAccessDlg::DownloadLogs() {
     // The download has the port to itself; polling resumes once it has ended.
     StopTimers();
@@ -499,7 +616,43 @@ void CLiveRemoteAccessDlg::DownloadLogs() {
 }
 
 void CLiveRemoteAccessDlg::OnCancel() {
-    if (m_busy) return;
+    if (!m_busy) {
+        EndDialog(0);
+        return;
+    }
+    // Busy: the window stays while the Live Tuner answers, so that its outcome is seen; one
+    // silent for a minute may be left, once the user has said so.
+    if (!MayClose()) {
+        Notice(kBusyNotice);
+        return;
+    }
+    if (closeQuestionOpen_) return;
+    closeQuestionOpen_ = true;
+    const int answer = MessageBox(
+        "The Live Tuner has not answered for 60 seconds. Close the console anyway?",
+        "Live Tuner Not Answering", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    closeQuestionOpen_ = false;
+    if (answer != IDYES || window().ended()) return;
+    if (!MayClose()) {
+        Notice(kAnswersAgainNotice);
+        return;
+    }
+    Close();
+}
+
+void CLiveRemoteAccessDlg::OnInterrupt() {
+    // The stop is the answer: nothing is asked.
+    if (MayClose()) {
+        Close();
+        return;
+    }
+    Notice(kBusyNotice);
+}
+
+void CLiveRemoteAccessDlg::Close() {
+    // Nothing more is sent.
+    StopTimers();
+    link_.close();
     EndDialog(0);
 }
 

@@ -44,6 +44,8 @@ public:
     static constexpr int64_t kReconnectLimitMs = 20000;
     // ECU status requests of one refresh at most, however long the ECU answers "busy".
     static constexpr int kMaxEcuRequests = 16;
+    // A busy Live Tuner silent this long may be left: closing asks first.
+    static constexpr int64_t kSilentCloseMs = 60000;
     // The console's own states: no answer yet, and the Live Tuner stopped answering.
     static constexpr uint8_t kStateNoAnswerYet = 99;
     static constexpr uint8_t kStateUnableToConnect = 9;
@@ -51,8 +53,9 @@ public:
     static constexpr size_t kMaxNameLine = 74;
 
     // Called after every full refresh with the console's lines as shown (state, firmware
-    // version, ECU type, ECU firmware, ECU errors, map name, ECU firmware name, log usage): for
-    // callers that show them elsewhere, such as the command line.
+    // version, ECU type, ECU firmware, ECU errors, map name, ECU firmware name, log usage, then
+    // the notice line when it says something): for callers that show them elsewhere, such as
+    // the command line.
     std::function<void(const std::vector<std::string>&)> onRefreshed;
     // Ends the console now, whatever the Live Tuner is doing (it goes on by itself).
     void EndConsole();
@@ -63,8 +66,12 @@ protected:
     void OnCommand(int controlId) override;
     // Enter does nothing: the console has no default button.
     void OnOK() override {}
-    // Escape and the close box: refused while the Live Tuner is busy.
+    // Escape and the close box: refused while the Live Tuner is busy and answering; once it
+    // has been silent for a minute, asks first.
     void OnCancel() override;
+    // Ctrl-C: as the close box, except that a Live Tuner silent for a minute is left without
+    // the question.
+    void OnInterrupt() override;
 
 private:
     void StartConnected();
@@ -82,12 +89,26 @@ private:
     void PollStep();
     void ReconnectStep();
     void AfterPoll();
-    // State line, busy flag and the buttons that suit the state.
+    // State line, busy flag, the buttons that suit the state and the notice line.
     void DisplayUpdate();
     void EnableButtons();
+    // Whether the state offers this button (the enabling table), the ECU status loop aside.
+    bool Offered(int controlId) const;
     void SendRemoteCommand(uint8_t command, uint8_t sub);
-    // A remote command's question; true on Yes while the console still runs.
-    bool Confirm(const char* text, const char* title);
+    // A remote command's question; true on Yes while the state that offered it still holds
+    // and the ECU is not being asked (a Yes during that waits for its end).
+    bool Confirm(int controlId, const char* text, const char* title, unsigned flags);
+    // Sends the command of a button and shows what follows from it.
+    void RunCommand(int controlId);
+    // A command confirmed while the ECU status loop ran, sent once it has ended.
+    void RunPendingCommand();
+    // Milliseconds since the Live Tuner last answered a status request.
+    int64_t SilentMs() const;
+    bool MayClose() const { return !m_busy || SilentMs() >= kSilentCloseMs; }
+    void Close();
+    // A message on the notice line, kept until the state changes or another one comes.
+    void Notice(std::string text);
+    void ShowNotice();
     // A read failed: say which, and end the console.
     void Fail(const std::string& text);
     void StopTimers();
@@ -105,13 +126,26 @@ private:
     bool m_startEcuUpgrade;
     bool m_busy = false;
     bool refreshNotReported_ = false;
+    // The last full refresh read the names (it ran while the Live Tuner was idle).
+    bool namesRead_ = false;
+    int64_t lastAnswerMs_ = 0;
+    // The last status request went unanswered while the Live Tuner was busy.
+    bool silentPoll_ = false;
+    bool closeQuestionOpen_ = false;
+    std::string notice_;
+    int noticeState_ = -1;
+    int64_t noticeUntilMs_ = 0;
+    int pendingCommand_ = 0;
+    int pendingState_ = -1;
 
     // The first connection, and the reconnection after an upgrade.
     int64_t connectSince_ = 0;
     enum class Reconnect { WaitForRestart, Reopen, Settle } reconnect_ = Reconnect::WaitForRestart;
     int64_t reconnectSince_ = 0;
 
-    // The ECU status loop of a refresh.
+    // The ECU status loop of a refresh; no command is sent while it runs, so that none lands
+    // between a status request and its reply.
+    bool ecuStatusLoop_ = false;
     int ecuAttempts_ = 0;
     int ecuRequests_ = 0;
     std::string ecuVersionLine_;

@@ -307,7 +307,7 @@ void CLivePlaybackDataDlg::OnCommand(int controlId) {
             SendTuneCommand(cmd::kResetTune);
             break;
         case pb::kShutdownEcu:
-            SendTuneCommand(cmd::kShutdownEcu);
+            ShutdownEcu();
             break;
         case pb::kAdjustTps:
             AdjustTps();

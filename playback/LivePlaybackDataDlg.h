@@ -166,6 +166,8 @@ private:
     void SendTuneCommand(uint8_t sub);
     void ToggleFullDiagnostics();
     void AdjustTps();
+    // Stops the engine, once the user has said so.
+    void ShutdownEcu();
 
     void Play();
     void Stop();

@@ -40,4 +40,13 @@ void CLivePlaybackDataDlg::AdjustTps() {
     SendTuneCommand(cmd::kTpsAdjustEnd);
 }
 
+void CLivePlaybackDataDlg::ShutdownEcu() {
+    // One click must not stop a running engine: the question comes first, No its default.
+    const int answer = MessageBox("Shut down the engine now?", "Shutdown ECU",
+                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    // The stream went on meanwhile: only a Live Tuner still streaming is told.
+    if (answer != IDYES || window().ended() || mode_ != ModeStreamLive) return;
+    SendTuneCommand(cmd::kShutdownEcu);
+}
+
 }  // namespace dornick

@@ -42,6 +42,8 @@ constexpr int kFormatMemory = 7018;
 constexpr int kEcuFirmwareUpdate = 7019;
 constexpr int kIscCalibration = 7046;
 constexpr int kFullDiagnostics = 7030;
+// What the console has to tell beyond the state: why it stays open, what to do next.
+constexpr int kNoticeLine = 7052;
 }  // namespace remote
 
 // Playback window (4004).

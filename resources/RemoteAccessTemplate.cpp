@@ -44,6 +44,8 @@ DialogTemplate RemoteAccess() {
                 button(kIscCalibration, "ECU ISC Calibration", 3, 164),
                 {kFullDiagnostics, K::CheckBox, "Log Contains Full Diagnostics", kLeft + 1, 194,
                  160, 10},
+                // Two lines: what to do next may need them.
+                {kNoticeLine, K::Static, "", kLeft, 206, kWidth, 17},
             }};
 }
 

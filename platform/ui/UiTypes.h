@@ -16,6 +16,9 @@ enum MessageBoxFlags : unsigned {
     MB_ICONQUESTION = 0x20,
     MB_ICONEXCLAMATION = 0x30,
     MB_ICONINFORMATION = 0x40,
+    // The second button (No, Cancel) is the one Enter presses: for questions whose Yes cannot
+    // be taken back.
+    MB_DEFBUTTON2 = 0x100,
 };
 
 enum DialogResult : int {

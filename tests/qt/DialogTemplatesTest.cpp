@@ -206,8 +206,9 @@ TEST(QtTemplates, DialogsHoldTheirControls) {
     auto range = [](std::set<int>& s, int first, int last) {
         for (int i = first; i <= last; ++i) s.insert(i);
     };
-    std::set<int> remote = {7007, 7009, 7010, 7011, 7047, 7013, 7014, 7008, 7006,
-                            7015, 7016, 7033, 7020, 7017, 7018, 7019, 7046, 7030};
+    // 7052: the console's notice line (why it stays open, what to do next).
+    std::set<int> remote = {7007, 7009, 7010, 7011, 7047, 7013, 7014, 7008, 7006, 7015,
+                            7016, 7033, 7020, 7017, 7018, 7019, 7046, 7030, 7052};
     EXPECT_EQ(remote, idsOf(4003));
 
     std::set<int> playback = {7036, 7037, 6071, 6050, 5048, 7010, 6052, 5050, 7035, 7007,

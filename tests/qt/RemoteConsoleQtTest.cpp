@@ -46,15 +46,39 @@ std::string Enabled(QWidget* dialog) {
     return s;
 }
 
+// A simulated Live Tuner on the bus for one test, a little slow and with logs in it; the frames
+// it refused fail the test.
+struct SimulatedLiveTuner {
+    sim::SimulatorBus bus;
+    std::shared_ptr<sim::LiveTunerSim> tuner = std::make_shared<sim::LiveTunerSim>();
+    DeviceBus* previousBus;
+
+    SimulatedLiveTuner() {
+        bus.attachSerial(tuner, sim::kLiveTunerHardwareId, "/dev/ttyACM0");
+        previousBus = setDeviceBus(&bus);
+        tuner->setLatencyMs(3);
+        EXPECT_TRUE(tuner->loadLogPages(sim::RecordedRidePages(528, 6)));
+        g_unansweredStatusPolls = 0;
+    }
+    ~SimulatedLiveTuner() {
+        setDeviceBus(previousBus);
+        for (const std::string& e : tuner->protocolErrors()) ADD_FAILURE() << e;
+    }
+};
+
+// The window's close box, and the end of the window, queued (never from inside a handler).
+void PressCloseBox(QWidget* d) {
+    QMetaObject::invokeMethod(d, [d] { static_cast<QDialog*>(d)->reject(); }, Qt::QueuedConnection);
+}
+void EndWindow(QWidget* d) {
+    QMetaObject::invokeMethod(d, [d] { static_cast<QDialog*>(d)->done(0); }, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 TEST(QtRemoteConsole, IdleThenUpgradingTheEcu) {
-    sim::SimulatorBus bus;
-    auto tuner = std::make_shared<sim::LiveTunerSim>();
-    bus.attachSerial(tuner, sim::kLiveTunerHardwareId, "/dev/ttyACM0");
-    DeviceBus* previousBus = setDeviceBus(&bus);
-    tuner->setLatencyMs(3);
-    ASSERT_TRUE(tuner->loadLogPages(sim::RecordedRidePages(528, 6)));
+    SimulatedLiveTuner world;
+    sim::LiveTunerSim* tuner = world.tuner.get();
     ByteArray image = BelievableFirmwareImage(40000, 5);
     image.resize(kEcuFirmwareBytes, 0xFF);
     const LiveTunerStatus& s = tuner->status();
@@ -62,7 +86,6 @@ TEST(QtRemoteConsole, IdleThenUpgradingTheEcu) {
     StoreName(*tuner, EcuFirmwareNameBlock(s.ecuFirmwareBlock, s.blockSize), "grizzly-700-v2.dud");
     StoreName(*tuner, s.mapNameBlock, "stock-700.map");
     tuner->states().engine().setErrorCodes(0x8001);
-    g_unansweredStatusPolls = 0;
 
     int stage = 0;
     QString question, idleState, idleEcu, upgradingState;
@@ -104,23 +127,20 @@ TEST(QtRemoteConsole, IdleThenUpgradingTheEcu) {
                 upgradingButtons = Enabled(d);
                 EXPECT_TRUE(d->grab().save(pictureDir() + QStringLiteral("/4003-upgrading.png")));
                 // The close box while the ECU is upgraded: refused.
-                QMetaObject::invokeMethod(
-                    d, [d] { static_cast<QDialog*>(d)->reject(); }, Qt::QueuedConnection);
+                PressCloseBox(d);
                 sinceClose.start();
                 stage = 3;
                 return false;
             case 3:
                 if (sinceClose.elapsed() < 200) return false;
                 stayedOpen = d->isVisible();
-                QMetaObject::invokeMethod(
-                    d, [d] { static_cast<QDialog*>(d)->done(0); }, Qt::QueuedConnection);
+                EndWindow(d);
                 return true;
         }
         return false;
     });
     CLiveRemoteAccessDlg console;
     console.DoModal();
-    setDeviceBus(previousBus);
 
     EXPECT_FALSE(driver.gaveUp());
     EXPECT_EQ(QStringLiteral("Current State: Idle"), idleState);
@@ -131,5 +151,61 @@ TEST(QtRemoteConsole, IdleThenUpgradingTheEcu) {
               upgradingState);
     EXPECT_EQ("000000000", upgradingButtons);
     EXPECT_TRUE(stayedOpen);
-    for (const std::string& e : tuner->protocolErrors()) ADD_FAILURE() << e;
+}
+
+// Delete All Logs asks with No as the button Enter presses; while the Live Tuner deletes, the
+// close box is refused and the notice line under the buttons says why.
+TEST(QtRemoteConsole, DeleteAsksWithNoByDefaultAndARefusedCloseSaysWhy) {
+    SimulatedLiveTuner world;
+    int stage = 0;
+    bool noIsDefault = false, stayedOpen = false;
+    QString notice;
+    QElapsedTimer sinceClose;
+    Driver driver([&] {
+        QWidget* d = findTopLevel(QStringLiteral("4003"));
+        if (!d) return false;
+        switch (stage) {
+            case 0: {
+                auto* del = d->findChild<QPushButton*>(QString::number(kDeleteLogs));
+                if (LabelText(d, kStateLine) != QStringLiteral("Current State: Idle") ||
+                    !del->isEnabled())
+                    return false;
+                QMetaObject::invokeMethod(del, [del] { del->click(); }, Qt::QueuedConnection);
+                stage = 1;
+                return false;
+            }
+            case 1: {
+                auto* box = qobject_cast<QMessageBox*>(findTopLevel(QStringLiteral("messagebox")));
+                if (!box) return false;
+                noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+                queueClick(box, QMessageBox::Yes);
+                stage = 2;
+                return false;
+            }
+            case 2:
+                if (!LabelText(d, kStateLine).contains(QStringLiteral("Deleting Logs")))
+                    return false;
+                PressCloseBox(d);
+                sinceClose.start();
+                stage = 3;
+                return false;
+            case 3:
+                if (sinceClose.elapsed() < 200) return false;
+                stayedOpen = d->isVisible();
+                notice = LabelText(d, kNoticeLine);
+                EXPECT_TRUE(d->grab().save(pictureDir() + QStringLiteral("/4003-busy.png")));
+                EndWindow(d);
+                return true;
+        }
+        return false;
+    });
+    CLiveRemoteAccessDlg console;
+    console.DoModal();
+
+    EXPECT_FALSE(driver.gaveUp());
+    EXPECT_TRUE(noIsDefault);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(QStringLiteral("The Live Tuner is busy: this window can be closed once it has "
+                             "finished, or once it has not answered for 60 seconds."),
+              notice);
 }

@@ -155,10 +155,10 @@ int QtUiBackend::showMessageBox(DialogWindow* parent, const std::string& text,
     QMessageBox::StandardButton preferred = QMessageBox::Ok;
     if (buttons == MB_YESNO) {
         choices = QMessageBox::Yes | QMessageBox::No;
-        preferred = QMessageBox::Yes;
+        preferred = (flags & MB_DEFBUTTON2) ? QMessageBox::No : QMessageBox::Yes;
     } else if (buttons == MB_RETRYCANCEL) {
         choices = QMessageBox::Retry | QMessageBox::Cancel;
-        preferred = QMessageBox::Retry;
+        preferred = (flags & MB_DEFBUTTON2) ? QMessageBox::Cancel : QMessageBox::Retry;
     }
     QMessageBox box(iconFor(flags), toQt(title), toQt(text), choices, parentWidget(parent));
     box.setObjectName(QStringLiteral("messagebox"));

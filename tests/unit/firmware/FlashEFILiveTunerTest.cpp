@@ -171,10 +171,15 @@ TEST_F(CopyToLiveTuner, AbortSendsAbortTransferAndEndsWithOk) {
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(0x18, frames.back().command);
     EXPECT_EQ(0x00, frames.back().sub);
-    // Blocks went on being copied while the question was open; the name never came.
+    // Blocks went on being copied while the question was open; the name never came (its
+    // record was written only erased, before the first block).
     EXPECT_GT(blocksWritten(area::kEcuFirmware).size(), 2u);
     EXPECT_LT(blocksWritten(area::kEcuFirmware).size(), 128u);
-    EXPECT_TRUE(blocksWritten(area::kEcuFirmwareName).empty());
+    for (const sim::ReceivedFrame& f : frames) {
+        if ((f.command & 0xF9) != 0x10 || f.sub != area::kEcuFirmwareName) continue;
+        EXPECT_EQ(ByteArray(f.length, 0xFF),
+                  ByteArray(f.bytes.begin() + 8, f.bytes.begin() + 8 + f.length));
+    }
     EXPECT_EQ(0xFF, tuner->block(nameBlock())[0]);
 }
 
@@ -266,5 +271,81 @@ TEST(CopyFailures, ShowTheirBoxAndStop) {
         EXPECT_EQ(std::vector<std::string>{c.box}, w.boxes());
         EXPECT_FALSE(w.ui.stalled());
         EXPECT_LT(w.clock.nowMs(), 60'000);
+    }
+}
+
+// Copy A succeeds; copy B fails at block 60, or is stopped: the Live Tuner then holds B's first
+// blocks over A's tail, and must not hold A's name over them. The name record goes first,
+// erased, before any image block, and the real name only last; the console then shows no name,
+// offers no upgrade and says what to do next.
+TEST(CopyAfterAGoodOne, AFailedOrStoppedCopyLeavesNoName) {
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "fails at block 60");
+        g_unansweredStatusPolls = 0;
+        test::LiveTunerWorld w;
+        test::TempDir dir;
+        const ByteArray a = BelievableFirmwareImage(40000, 1);
+        const ByteArray b = BelievableFirmwareImage(60000, 2);
+        w.ui.answerFile(dir.file("a.dud", WriteFirmwareText(a)));
+        w.ui.answerNext(ui::IDNO);
+        EXPECT_EQ(1, api::WriteFlashLiveTuner());
+        const LiveTunerStatus& s = w.tuner->status();
+        const uint16_t nameBlock = EcuFirmwareNameBlock(s.ecuFirmwareBlock, s.blockSize);
+        ASSERT_EQ('a', w.tuner->block(nameBlock)[0]);
+
+        const size_t from = w.tuner->frames().size();
+        if (stopped) {
+            w.tuner->setLatencyMs(5);
+            w.ui.at(w.clock.nowMs() + 300, [&] { EXPECT_TRUE(w.ui.click(kCopy, ids::kCancel)); });
+            w.ui.answerNext(ui::IDYES);
+        } else {
+            w.tuner->wrongCrcOnBlock(s.ecuFirmwareBlock + 60);
+        }
+        w.ui.answerFile(dir.file("b.dud", WriteFirmwareText(b)));
+        EXPECT_EQ(1, api::WriteFlashLiveTuner());
+        EXPECT_EQ(stopped ? "Abort|Abort firmware download?|52"
+                          : "Write error|ECU firmware file write failed.|16",
+                  w.boxes().back());
+
+        // The first block written was the name record, erased; no name followed it.
+        std::vector<const sim::ReceivedFrame*> chunks;
+        for (size_t i = from; i < w.tuner->frames().size(); ++i)
+            if ((w.tuner->frames()[i].command & 0xF9) == 0x10)
+                chunks.push_back(&w.tuner->frames()[i]);
+        ASSERT_FALSE(chunks.empty());
+        EXPECT_EQ(area::kEcuFirmwareName, chunks.front()->sub);
+        EXPECT_EQ(nameBlock, chunks.front()->address);
+        size_t nameChunks = 0;
+        for (const sim::ReceivedFrame* f : chunks) {
+            if (f->sub != area::kEcuFirmwareName) continue;
+            ++nameChunks;
+            for (size_t k = 0; k < f->length; ++k) ASSERT_EQ(0xFF, f->bytes[8 + k]);
+        }
+        EXPECT_EQ(10u, nameChunks);  // 512 bytes: one record
+        EXPECT_EQ(0xFF, w.tuner->block(nameBlock)[0]);
+        // B's first blocks stand over A's tail.
+        const uint16_t first = s.ecuFirmwareBlock;
+        size_t blocksOfB = 0;
+        for (const sim::ReceivedFrame* f : chunks)
+            if (f->sub == area::kEcuFirmware) blocksOfB = f->address - first + 1u;
+        ASSERT_LT(blocksOfB, 78u);
+        if (!stopped) {
+            EXPECT_EQ(61u, blocksOfB);
+        }
+        EXPECT_EQ(ByteArray(b.begin(), b.begin() + 512), w.tuner->blockData(first, 512));
+        const size_t tail = blocksOfB * 512;
+        EXPECT_EQ(ByteArray(a.begin() + static_cast<long>(tail), a.end()),
+                  w.tuner->blockData(static_cast<uint16_t>(first + blocksOfB), a.size() - tail));
+
+        w.ui.at(w.clock.nowMs() + 3000, [&] { EXPECT_TRUE(w.ui.pressEscape(kConsole)); });
+        EXPECT_EQ(1, api::LiveRemoteAccess());
+        const ui::ControlModel* console = w.ui.closedModel(kConsole);
+        EXPECT_EQ("ECU firmware filename: ",
+                  console->find(ids::remote::kEcuFirmwareNameLine)->text);
+        EXPECT_FALSE(console->find(ids::remote::kEcuFirmwareUpdate)->enabled);
+        EXPECT_EQ(
+            "No ECU firmware is stored in the Live Tuner: copy an ECU firmware file into it, "
+            "then update the ECU from here.",
+            console->find(ids::remote::kNoticeLine)->text);
     }
 }

@@ -23,7 +23,6 @@ using namespace dornick::ids::remote;
 namespace {
 
 constexpr int kConsole = ids::kTemplateRemoteAccess;
-constexpr unsigned kQuestion = ui::MB_YESNO | ui::MB_ICONQUESTION;
 
 // The buttons in the order of the enabling table.
 const std::vector<int> kButtons = {kStartLogging,      kStopLogging,       kDeleteLogs,
@@ -266,6 +265,8 @@ TEST_F(Console, UpgradeAndCalibrationNeedAFirmwareNameAndAnEcu) {
 // the state line says at once, and what the Live Tuner made of it.
 TEST_F(Console, ButtonsAskTheirQuestionsAndSendTheirCommands) {
     StoreFirmware(*tuner, "ecu.dud");
+    // The ECU will not enter programming mode: the upgrade fails.
+    tuner->states().ecu()->refuseProgrammingMode(true);
     struct Click {
         int64_t atMs;
         int button;
@@ -283,18 +284,18 @@ TEST_F(Console, ButtonsAskTheirQuestionsAndSendTheirCommands) {
         {1600, kStartLogging, 0, "70/40", "Current State: Idle"},
         {2600, kStopLogging, 0, "70/48", "Current State: Logging"},
         {3600, kDeleteLogs, ui::IDYES, "70/20", "Current State: Deleting Logs - Please wait ..."},
-        {9000, kFormatMemory, ui::IDYES, "70/30",
-         "Current State: Formating Memory - Please wait ..."},
-        // The format erased the stored firmware: the Live Tuner cannot upgrade the ECU.
-        {20000, kEcuFirmwareUpdate, ui::IDYES, "70/10",
+        {9000, kEcuFirmwareUpdate, ui::IDYES, "70/10",
          "Current State: ECU Firmware Upgrade in Progress - Please wait ..."},
-        {23000, kRemoteButtonPress, 0, "70/50", "Current State: ECU Upgrade FAILED"},
+        {12000, kRemoteButtonPress, 0, "70/50", "Current State: ECU Upgrade FAILED"},
+        {14000, kFormatMemory, ui::IDYES, "70/30",
+         "Current State: Formating Memory - Please wait ..."},
     };
-    std::vector<std::string> sent, lines;
+    std::vector<std::string> sent, lines, notices;
     std::vector<int> checks;
     for (const Click& c : clicks) {
         ui.at(c.atMs, [&, c] {
             if (c.answer) ui.answerNext(c.answer);
+            notices.push_back(window().text(kNoticeLine));
             const size_t from = tuner->frames().size();
             EXPECT_TRUE(ui.click(kConsole, c.button)) << c.button << " at " << c.atMs;
             std::string s;
@@ -304,6 +305,8 @@ TEST_F(Console, ButtonsAskTheirQuestionsAndSendTheirCommands) {
             checks.push_back(window().check(kFullDiagnostics));
         });
     }
+    std::string iscNotice;
+    ui.at(1001, [&] { iscNotice = window().text(kNoticeLine); });
     run(26000);
     ASSERT_EQ(clicks.size(), sent.size());
     for (size_t i = 0; i < clicks.size(); ++i) {
@@ -314,15 +317,22 @@ TEST_F(Console, ButtonsAskTheirQuestionsAndSendTheirCommands) {
     // The box shows what was asked for at once.
     EXPECT_EQ(1, checks[1]);
     EXPECT_EQ(0, checks[2]);
-    const std::string del = "Delete Logs from Live Tuner|Delete all log files?|36";
+    EXPECT_EQ("ECU ISC Calibration started.", iscNotice);
+    // The failed upgrade says what to do next.
+    EXPECT_EQ("The ECU was not upgraded: check that it is connected and its key is on, press "
+              "Remote Button Press, then try the update again.",
+              notices[10]);
+    // Deleting the logs and formatting the memory cannot be taken back: No is their default.
+    const std::string del = "Delete Logs from Live Tuner|Delete all log files?|292";
     const std::string format =
-        "Format Live Tuner Memory|Delete all logs, map and firmware files?|36";
+        "Format Live Tuner Memory|Delete all logs, map and firmware files?|292";
     const std::string upgrade =
         "ECU Firmware Upgrade|Upgrade ECU firmware?  Connect ECU and turn on key ...|36";
-    EXPECT_EQ((std::vector<std::string>{del, format, upgrade, del, format, upgrade}), boxes());
-    for (const ui::PromptRecord& p : ui.prompts()) EXPECT_EQ(kQuestion, p.flags);
-    // The remote button acknowledged the failed upgrade; the refresh it asked for followed.
+    EXPECT_EQ((std::vector<std::string>{del, format, upgrade, del, upgrade, format}), boxes());
+    // The remote button acknowledged the failed upgrade; the format erased the stored
+    // firmware, so that the ECU cannot be upgraded from it.
     EXPECT_EQ("Current State: Idle", closedText(kStateLine));
+    EXPECT_FALSE(ui.closedModel(kConsole)->find(kEcuFirmwareUpdate)->enabled);
     EXPECT_EQ(0, tuner->status().state & 0x7F);
     EXPECT_EQ(tuner->status().logFirstBlock, tuner->status().logWriteBlock);
 }
@@ -668,5 +678,266 @@ TEST(ConsoleReadErrors, EndTheConsoleWithTheirBox) {
         EXPECT_FALSE(w.ui.stalled());
         // A block read waits 5.5 s at most for its reply.
         EXPECT_LT(w.clock.nowMs(), 7000);
+    }
+}
+
+namespace {
+
+const std::string kBusyNotice =
+    "The Live Tuner is busy: this window can be closed once it has finished, or once it has not "
+    "answered for 60 seconds.";
+const std::string kNoFirmwareNotice =
+    "No ECU firmware is stored in the Live Tuner: copy an ECU firmware file into it, then update "
+    "the ECU from here.";
+const std::string kStateChangedNotice =
+    "The Live Tuner's state changed while the question was open: nothing was sent.";
+
+// The last status request sent before `ms`.
+int64_t LastStatusRequestBefore(const sim::LiveTunerSim& tuner, int64_t ms) {
+    int64_t last = -1;
+    for (const sim::ReceivedFrame& f : tuner.frames())
+        if (f.command == 0x40 && f.atMs < ms) last = f.atMs;
+    return last;
+}
+
+}  // namespace
+
+// A busy Live Tuner that stops answering but stays plugged in keeps the console open for 60 s
+// at most: before that a close attempt is refused with the reason on the notice line; after
+// it Escape asks first (No the default) and Yes closes the console with nothing more sent,
+// while Ctrl-C, which asks nothing, closes it at once. (Each unanswered request blocks for
+// most of a second, so the attempts land a little after the times they are planned for.)
+TEST(ConsoleSilentBusyLiveTuner, MayBeClosedOnceSilentForSixtySeconds) {
+    for (bool interrupt : {false, true}) {
+        SCOPED_TRACE(interrupt ? "Ctrl-C" : "Escape");
+        g_unansweredStatusPolls = 0;
+        test::LiveTunerWorld w;
+        auto attempt = [&] {
+            return interrupt ? w.ui.interrupt(kConsole) : w.ui.pressEscape(kConsole);
+        };
+        auto open = [&] { return w.ui.openWindow(kConsole) != nullptr; };
+        int64_t lastAnswer = -1, closedAt = -1;
+        std::string refusedNotice;
+        bool openAt30 = false, openAt59 = false, openAfterNo = false;
+        // It starts deleting the logs, and is not heard of again.
+        w.ui.at(1001, [&] {
+            w.tuner->states().timings().deleteMs = 3'600'000;
+            w.ui.answerNext(ui::IDYES);
+            EXPECT_TRUE(w.ui.click(kConsole, kDeleteLogs));
+            w.tuner->states().silentInState(state::kDeletingLogs);
+            lastAnswer = LastStatusRequestBefore(*w.tuner, 1001);
+            w.ui.at(lastAnswer + 30'000, [&] {
+                attempt();
+                openAt30 = open();
+                refusedNotice = w.ui.openWindow(kConsole)->text(kNoticeLine);
+            });
+            w.ui.at(lastAnswer + 59'000, [&] {
+                EXPECT_LT(w.clock.nowMs(), lastAnswer + 60'000);
+                attempt();
+                openAt59 = open();
+            });
+            w.ui.at(lastAnswer + 60'100, [&] {
+                if (!interrupt) w.ui.answerNext(ui::IDNO);
+                closedAt = w.clock.nowMs();
+                attempt();
+                openAfterNo = open();
+            });
+            if (!interrupt)
+                w.ui.at(lastAnswer + 62'000, [&] {
+                    w.ui.answerNext(ui::IDYES);
+                    closedAt = w.clock.nowMs();
+                    attempt();
+                });
+        });
+        // A console that stayed open is ended here, as a test cannot wait for ever.
+        w.ui.at(200'000, [&] {
+            if (ui::HeadlessWindow* win = w.ui.openWindow(kConsole)) win->endDialog(0);
+        });
+        EXPECT_EQ(1, api::LiveRemoteAccess());
+        ASSERT_GT(lastAnswer, 0);
+        EXPECT_TRUE(openAt30);
+        EXPECT_EQ(kBusyNotice, refusedNotice);
+        EXPECT_TRUE(openAt59);
+        EXPECT_EQ(!interrupt, openAfterNo);
+        EXPECT_EQ(closedAt, w.clock.nowMs());
+        // Nothing was sent once the console closed.
+        EXPECT_LE(w.tuner->frames().back().atMs, closedAt);
+        const std::string question =
+            "Live Tuner Not Answering|The Live Tuner has not answered for 60 seconds. Close the "
+            "console anyway?|292";
+        const std::string del = "Delete Logs from Live Tuner|Delete all log files?|292";
+        const std::vector<std::string> expected =
+            interrupt ? std::vector<std::string>{del}
+                      : std::vector<std::string>{del, question, question};
+        EXPECT_EQ(expected, w.boxes());
+    }
+}
+
+// The close question offered after a minute of silence acts only if the silence holds: a
+// Live Tuner that answers again, still busy, while the question is open keeps the console.
+TEST_F(Console, CloseQuestionYesKeepsTheConsoleWhenTheLiveTunerAnswersAgain) {
+    std::string notice;
+    bool openAfterYes = false;
+    ui.at(1001, [&] {
+        tuner->states().timings().deleteMs = 3'600'000;
+        ui.answerNext(ui::IDYES);
+        EXPECT_TRUE(ui.click(kConsole, kDeleteLogs));
+        tuner->states().silentInState(state::kDeletingLogs);
+    });
+    ui.at(62'000, [&] {
+        ui.answerNext(ui::IDYES, 3000);
+        ui.at(clock.nowMs() + 1000, [&] { tuner->states().silentInState(-1); });
+        EXPECT_TRUE(ui.pressEscape(kConsole));
+        openAfterYes = ui.openWindow(kConsole) != nullptr;
+        notice = window().text(kNoticeLine);
+        window().endDialog(0);
+    });
+    EXPECT_EQ(1, api::LiveRemoteAccess());
+    ASSERT_EQ(2u, boxes().size());
+    EXPECT_EQ(0u, boxes()[1].rfind("Live Tuner Not Answering|", 0));
+    EXPECT_TRUE(openAfterYes);
+    EXPECT_EQ(
+        "The Live Tuner answers again and is still busy: this window can be closed once it has "
+        "finished.",
+        notice);
+}
+
+// A Live Tuner silent while it upgrades the ECU still has its outcome shown: the console does
+// not miss the state it reports at the end.
+TEST_F(Console, ShowsTheOutcomeOfAnUpgradeDuringWhichItWasSilent) {
+    StoreFirmware(*tuner, "ecu-2.dud");
+    tuner->states().silentInState(state::kEcuUpgrading);
+    ui.at(1000, [&] {
+        ui.answerNext(ui::IDYES);
+        EXPECT_TRUE(ui.click(kConsole, kEcuFirmwareUpdate));
+    });
+    run(30000);
+    const std::vector<std::string>& states = history(kStateLine);
+    EXPECT_NE(states.end(),
+              std::find(states.begin(), states.end(),
+                        "Current State: ECU Upgraded SUCCESSFULLY - ECU Rebooting, please wait ..."));
+    EXPECT_EQ(states.end(),
+              std::find(states.begin(), states.end(), "Current State: Unable to connect"));
+    EXPECT_EQ("Current State: Idle", closedText(kStateLine));
+    const LogRecordFields ecu = tuner->states().engine().fields();
+    EXPECT_EQ(FirmwareVersionText(ecu.firmwareMajor, ecu.firmwareMinor),
+              closedText(kEcuFirmwareLine));
+}
+
+// The stored firmware's name is read again at every full refresh: after a format it reads as
+// erased, the ECU firmware update is off and the console says what to do next.
+TEST_F(Console, AFormatTakesTheFirmwareUpdateAway) {
+    StoreFirmware(*tuner, "ecu.dud");
+    bool before = false, after = true;
+    std::string nameLine, notice;
+    ui.at(1000, [&] {
+        before = window().isEnabled(kEcuFirmwareUpdate);
+        ui.answerNext(ui::IDYES);
+        EXPECT_TRUE(ui.click(kConsole, kFormatMemory));
+    });
+    ui.at(12000, [&] {
+        EXPECT_EQ("Current State: Idle", window().text(kStateLine));
+        after = window().isEnabled(kEcuFirmwareUpdate);
+        nameLine = window().text(kEcuFirmwareNameLine);
+        notice = window().text(kNoticeLine);
+    });
+    run(13000);
+    EXPECT_TRUE(before);
+    EXPECT_FALSE(after);
+    EXPECT_EQ("ECU firmware filename: ", nameLine);
+    EXPECT_EQ(kNoFirmwareNotice, notice);
+}
+
+// No command lands between an ECU status request and its reply: while the console reads the
+// ECU's status its command buttons are off, and a Yes given meanwhile acts once the reading
+// has ended.
+TEST_F(Console, CommandsNeverLandInsideTheEcuStatusLoop) {
+    StoreFirmware(*tuner, "ecu.dud");
+    std::vector<std::string> enabledInLoop;
+    std::vector<bool> clicked;
+    tuner->onCommand = [&](uint8_t command, uint8_t sub) {
+        if (command != 0x60 || sub != 0x83 || clock.nowMs() < 3000) return;
+        // A click 10 ms after the request, before its reply is read.
+        ui.at(clock.nowMs() + 10, [&] {
+            std::vector<bool> on;
+            for (int id : kButtons) on.push_back(window().isEnabled(id));
+            enabledInLoop.push_back(Bits(on));
+            clicked.push_back(ui.click(kConsole, kStartLogging));
+        });
+    };
+    // The question is open when two polls go unanswered ("Unable to connect"); the full refresh
+    // once it answers again asks the ECU, and the Yes comes during that.
+    ui.at(900, [&] {
+        ui.answerNext(ui::IDYES, 4060);
+        EXPECT_TRUE(ui.click(kConsole, kDeleteLogs));
+    });
+    ui.at(1000, [&] {
+        tuner->silence(2);
+        // An ECU that keeps answering "busy": the refresh asks it 16 times.
+        tuner->states().ecuAlwaysBusy(true);
+    });
+    run(12000);
+
+    const auto& frames = tuner->frames();
+    size_t requests = 0;
+    int64_t firstRequest = -1, lastReply = -1, deleteAt = -1;
+    bool inLoop = false;
+    for (const sim::ReceivedFrame& f : frames) {
+        if (f.command == 0x60 && f.sub == 0x83) {
+            EXPECT_FALSE(inLoop) << "a second request before the reply, at " << f.atMs;
+            inLoop = true;
+            if (f.atMs >= 3000 && firstRequest < 0) firstRequest = f.atMs;
+            requests += f.atMs >= 3000;
+            continue;
+        }
+        if (f.command == 0x50) {
+            inLoop = false;
+            if (f.atMs >= 3000) lastReply = f.atMs;
+            continue;
+        }
+        EXPECT_FALSE(inLoop) << "frame " << int(f.command) << "/" << int(f.sub) << " at "
+                             << f.atMs << " between an ECU status request and its reply";
+        if (f.command == 0x70 && f.sub == 0x20) deleteAt = f.atMs;
+    }
+    ASSERT_EQ(16u, requests);
+    ASSERT_FALSE(enabledInLoop.empty());
+    for (const std::string& on : enabledInLoop) EXPECT_EQ("000000000", on);
+    for (bool c : clicked) EXPECT_FALSE(c);
+    // The Yes came between a request and its reply; the command followed the loop's end.
+    ASSERT_EQ(1u, ui.prompts().size());
+    EXPECT_GT(ui.prompts()[0].closedMs, firstRequest);
+    EXPECT_LT(ui.prompts()[0].closedMs, lastReply);
+    EXPECT_GT(deleteAt, lastReply);
+    EXPECT_EQ(0u, countFrames(0x70, 0x40));
+}
+
+// A question answered Yes acts only in the state that offered it: the Live Tuner started
+// logging by its own button meanwhile, so nothing is sent and the console says why.
+TEST(ConsoleQuestions, ActOnlyInTheStateThatOfferedThem) {
+    struct Case {
+        int button;
+        uint8_t sub;
+    };
+    for (Case c : {Case{kDeleteLogs, 0x20}, Case{kFormatMemory, 0x30},
+                   Case{kEcuFirmwareUpdate, 0x10}}) {
+        SCOPED_TRACE(c.button);
+        g_unansweredStatusPolls = 0;
+        test::LiveTunerWorld w;
+        StoreFirmware(*w.tuner, "ecu.dud");
+        std::string notice;
+        w.ui.at(1000, [&] {
+            w.ui.answerNext(ui::IDYES, 2000);
+            EXPECT_TRUE(w.ui.click(kConsole, c.button));
+        });
+        w.ui.at(1500, [&] { w.tuner->states().command(0x70, 0x50); });  // its own button
+        w.ui.at(3500, [&] { notice = w.ui.openWindow(kConsole)->text(kNoticeLine); });
+        w.ui.at(4000, [&] { EXPECT_TRUE(w.ui.pressEscape(kConsole)); });
+        EXPECT_EQ(1, api::LiveRemoteAccess());
+        size_t sent = 0;
+        for (const sim::ReceivedFrame& f : w.tuner->frames()) sent += f.command == 0x70;
+        EXPECT_EQ(0u, sent);
+        EXPECT_EQ(kStateChangedNotice, notice);
+        EXPECT_EQ("Current State: Logging",
+                  w.ui.closedModel(kConsole)->find(kStateLine)->text);
     }
 }

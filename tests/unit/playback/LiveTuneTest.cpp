@@ -25,6 +25,8 @@ TEST_F(LiveTune, EachButtonSendsItsOneFrame) {
         at(t, [&, c] {
             SCOPED_TRACE(c.button);
             tuner->clearFrames();
+            // Shutdown ECU asks first (below); here the answer is Yes.
+            if (c.button == pb::kShutdownEcu) ui.answerNext(ui::IDYES);
             ASSERT_TRUE(click(c.button));
             ASSERT_EQ(1u, tuner->frames().size());
             const sim::ReceivedFrame& f = tuner->frames()[0];
@@ -40,7 +42,7 @@ TEST_F(LiveTune, EachButtonSendsItsOneFrame) {
         t += 100;
     }
     run(t);
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(1u, boxes().size());  // the shutdown question
 }
 
 // PW1 +/- and PW2 +/- follow the tuning the ECU of each sample allows; outside streaming they
@@ -177,6 +179,7 @@ TEST_F(LiveTune, TheStreamShowsWhatTheButtonsDid) {
     at(3200, [&] {
         EXPECT_EQ("0.0", text(5023));
         EXPECT_EQ("0", text(5021));
+        ui.answerNext(ui::IDYES);
         ASSERT_TRUE(click(pb::kShutdownEcu));
     });
     at(6000, [&] {
@@ -187,4 +190,39 @@ TEST_F(LiveTune, TheStreamShowsWhatTheButtonsDid) {
     // The rider cranks it again.
     at(14000, [&] { EXPECT_GT(dlg.sample().channelValue[kChannelRpm], 900.0f); });
     run(14100);
+}
+
+// One click must not stop the engine: Shutdown ECU asks first, with No as the default, and
+// sends its command only on Yes, and only while the stream that offered it still runs.
+TEST_F(LiveTune, ShutdownAsksFirst) {
+    struct Case {
+        const char* name;
+        int answer;
+        bool linkLostMeanwhile;
+        size_t sent;
+    };
+    const Case cases[] = {
+        {"No", ui::IDNO, false, 0}, {"Yes", ui::IDYES, false, 1}, {"Yes, stream lost", ui::IDYES, true, 0}};
+    at(100, [&] { ASSERT_TRUE(click(pb::kStream)); });
+    int64_t t = 1000;
+    std::vector<size_t> sent;
+    for (const Case& c : cases) {
+        at(t, [&, c] {
+            tuner->clearFrames();
+            if (c.linkLostMeanwhile) tuner->silence(-1);
+            ui.answerNext(c.answer, 3000);
+            ASSERT_TRUE(click(pb::kShutdownEcu));
+            size_t n = 0;
+            for (const sim::ReceivedFrame& f : tuner->frames()) n += f.command == 0x60 && f.sub == 0x58;
+            sent.push_back(n);
+            tuner->silence(0);
+        });
+        t += 5000;
+    }
+    run(t);
+    ASSERT_EQ(3u, sent.size());
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(cases[i].sent, sent[i]) << cases[i].name;
+    ASSERT_EQ(3u, boxes().size());
+    for (const std::string& box : boxes())
+        EXPECT_EQ("Shutdown ECU|Shut down the engine now?|292", box);
 }
