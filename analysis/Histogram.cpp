@@ -1,0 +1,64 @@
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/NiceScale.h"
+#include "analysis/Views.h"
+
+namespace dornick::analysis {
+
+Histogram MakeHistogram(const std::vector<const LogColumns*>& logs, const std::string& channel,
+                        int bins, bool integral) {
+    Histogram h;
+    double low = 0, high = 0;
+    bool any = false;
+    std::size_t n = 0;
+    for (const LogColumns* log : logs) {
+        const std::vector<float>* v = log->find(channel);
+        double lo = 0, hi = 0;
+        if (!v || !FiniteRange(v->data(), v->size(), lo, hi)) continue;
+        low = any ? std::min(low, lo) : lo;
+        high = any ? std::max(high, hi) : hi;
+        any = true;
+        n += v->size();
+    }
+    if (!any) return h;
+
+    if (bins > 0) {
+        // As many bins as asked, over the values' range exactly.
+        const double width = high > low ? (high - low) / bins : 1.0;
+        for (int i = 0; i <= bins; ++i) h.edges.push_back(low + i * width);
+        if (high <= low) h.edges.back() = low + bins;
+    } else {
+        const int sturges = static_cast<int>(std::ceil(std::log2(static_cast<double>(n)))) + 1;
+        double step = NiceStep(high - low, std::clamp(sturges, 5, 60));
+        if (integral) step = std::max(1.0, std::round(step));
+        // An integral channel's values sit in the middle of their bins.
+        const double origin = integral ? low - 0.5 : low;
+        h.edges = EdgesCovering(origin, integral ? high + 0.5 : high, step);
+        if (integral && h.edges.size() > 1 && h.edges[h.edges.size() - 2] > high) h.edges.pop_back();
+    }
+    const std::size_t count = h.edges.size() - 1;
+    h.counts.assign(count, 0);
+    h.seconds.assign(count, 0.0);
+    const double first = h.edges.front(), last = h.edges.back();
+    const double width = (last - first) / static_cast<double>(count);
+    for (const LogColumns* log : logs) {
+        const std::vector<float>* v = log->find(channel);
+        if (!v) continue;
+        for (std::size_t i = 0; i < v->size(); ++i) {
+            const float x = (*v)[i];
+            if (!std::isfinite(x)) continue;
+            auto b = static_cast<long>((x - first) / width);
+            b = std::clamp(b, 0L, static_cast<long>(count) - 1);
+            // Edges at round numbers may sit a rounding step off the division's idea of them.
+            while (b > 0 && x < h.edges[static_cast<std::size_t>(b)]) --b;
+            while (b + 1 < static_cast<long>(count) && x >= h.edges[static_cast<std::size_t>(b) + 1]) ++b;
+            ++h.counts[static_cast<std::size_t>(b)];
+            h.seconds[static_cast<std::size_t>(b)] += i < log->weight.size() ? log->weight[i] : 0.0f;
+            ++h.total;
+        }
+    }
+    return h;
+}
+
+}  // namespace dornick::analysis

@@ -1,0 +1,115 @@
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/ChannelCatalogue.h"
+#include "analysis/NiceScale.h"
+#include "analysis/Views.h"
+
+namespace dornick::analysis {
+namespace {
+
+// The bin of `v` in ascending `edges`; -1 outside (the last bin takes its upper edge).
+long BinOf(const std::vector<double>& edges, float v) {
+    if (!std::isfinite(v) || edges.size() < 2 || v < edges.front() || v > edges.back()) return -1;
+    const auto it = std::upper_bound(edges.begin(), edges.end(), static_cast<double>(v));
+    const long b = static_cast<long>(it - edges.begin()) - 1;
+    return std::min(b, static_cast<long>(edges.size()) - 2);
+}
+
+}  // namespace
+
+double Cell::value(CellValue which) const {
+    if (samples == 0) return std::nan("");
+    switch (which) {
+        case CellValue::Min:
+            return min;
+        case CellValue::Max:
+            return max;
+        case CellValue::Mean:
+            break;
+    }
+    return sum / static_cast<double>(samples);
+}
+
+std::vector<double> DefaultCellEdges(const std::vector<const LogColumns*>& logs,
+                                     const std::string& channel) {
+    double low = 0, high = 0;
+    bool any = false;
+    for (const LogColumns* log : logs) {
+        const std::vector<float>* v = log->find(channel);
+        double lo = 0, hi = 0;
+        if (!v || !FiniteRange(v->data(), v->size(), lo, hi)) continue;
+        low = any ? std::min(low, lo) : lo;
+        high = any ? std::max(high, hi) : hi;
+        any = true;
+    }
+    if (!any) return {};
+    const ChannelInfo* c = FindDecodedChannel(channel);
+    const std::string name = c ? c->name : "";
+    double step = NiceStep(high - low, 10);
+    if (name == "rpm") step = 500;
+    if (name == "tps") step = 10;
+    if (name == "map") step = 10;
+    std::vector<double> edges = EdgesCovering(low, high, step);
+    // A throttle map ends at 100 %; values at or below 0 start at 0.
+    if (name == "tps" && high <= 100 && edges.back() > 100) edges.back() = 100;
+    return edges;
+}
+
+CellTable ComputeCells(const std::vector<const LogColumns*>& logs, const std::string& x,
+                       const std::string& y, const std::string& value, CellValue which,
+                       std::vector<double> xEdges, std::vector<double> yEdges) {
+    CellTable t;
+    t.x = x;
+    t.y = y;
+    t.value = value;
+    t.which = which;
+    t.xEdges = std::move(xEdges);
+    t.yEdges = std::move(yEdges);
+    t.cells.assign(t.columns() * t.rows(), Cell{});
+    if (t.cells.empty()) return t;
+    for (const LogColumns* log : logs) {
+        const std::vector<float>* xs = log->find(x);
+        const std::vector<float>* ys = log->find(y);
+        const std::vector<float>* vs = value.empty() ? nullptr : log->find(value);
+        if (!xs || !ys || (!value.empty() && !vs)) continue;
+        const std::size_t n = std::min({xs->size(), ys->size(), log->weight.size()});
+        for (std::size_t i = 0; i < n; ++i) {
+            const long cx = BinOf(t.xEdges, (*xs)[i]), cy = BinOf(t.yEdges, (*ys)[i]);
+            if (cx < 0 || cy < 0) {
+                ++t.outside;
+                continue;
+            }
+            Cell& cell = t.cells[static_cast<std::size_t>(cy) * t.columns() + static_cast<std::size_t>(cx)];
+            cell.seconds += log->weight[i];
+            if (!vs) continue;
+            const float v = (*vs)[i];
+            if (!std::isfinite(v)) continue;
+            if (cell.samples == 0) cell.min = cell.max = v;
+            cell.min = std::min(cell.min, static_cast<double>(v));
+            cell.max = std::max(cell.max, static_cast<double>(v));
+            cell.sum += v;
+            ++cell.samples;
+        }
+    }
+    return t;
+}
+
+CellTable CellDifference(const CellTable& a, const CellTable& b) {
+    CellTable d = b;
+    d.outside = 0;
+    for (std::size_t i = 0; i < d.cells.size() && i < a.cells.size(); ++i) {
+        const Cell& ca = a.cells[i];
+        const Cell& cb = b.cells[i];
+        Cell& out = d.cells[i];
+        out = Cell{};
+        out.seconds = cb.seconds;
+        if (ca.samples == 0 || cb.samples == 0) continue;
+        const double diff = cb.value(b.which) - ca.value(a.which);
+        out.samples = 1;
+        out.sum = out.min = out.max = diff;
+    }
+    return d;
+}
+
+}  // namespace dornick::analysis
