@@ -32,10 +32,12 @@ Histogram MakeHistogram(const std::vector<const LogColumns*>& logs, const std::s
         const int sturges = static_cast<int>(std::ceil(std::log2(static_cast<double>(n)))) + 1;
         double step = NiceStep(high - low, std::clamp(sturges, 5, 60));
         if (integral) step = std::max(1.0, std::round(step));
-        // An integral channel's values sit in the middle of their bins.
-        const double origin = integral ? low - 0.5 : low;
-        h.edges = EdgesCovering(origin, integral ? high + 0.5 : high, step);
-        if (integral && h.edges.size() > 1 && h.edges[h.edges.size() - 2] > high) h.edges.pop_back();
+        h.edges = EdgesCovering(low, high, step);
+        // Whole numbers one to a bin sit in the middle of their bins.
+        if (integral && step == 1.0) {
+            h.edges.clear();
+            for (double v = low - 0.5; v < high + 1; v += 1) h.edges.push_back(v);
+        }
     }
     const std::size_t count = h.edges.size() - 1;
     h.counts.assign(count, 0);

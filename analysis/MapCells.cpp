@@ -82,6 +82,7 @@ CellTable ComputeCells(const std::vector<const LogColumns*>& logs, const std::st
             }
             Cell& cell = t.cells[static_cast<std::size_t>(cy) * t.columns() + static_cast<std::size_t>(cx)];
             cell.seconds += log->weight[i];
+            ++cell.hits;
             if (!vs) continue;
             const float v = (*vs)[i];
             if (!std::isfinite(v)) continue;
@@ -105,6 +106,7 @@ CellTable CellDifference(const CellTable& a, const CellTable& b) {
         out = Cell{};
         out.seconds = cb.seconds;
         if (ca.samples == 0 || cb.samples == 0) continue;
+        out.hits = cb.hits;
         const double diff = cb.value(b.which) - ca.value(a.which);
         out.samples = 1;
         out.sum = out.min = out.max = diff;

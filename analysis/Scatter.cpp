@@ -54,9 +54,10 @@ void Rasterise(const std::vector<ScatterColumns>& columns, const PlotWindow& win
     r.colour = {0, 1};
     if (pixels == 0 || !(window.x.span() > 0) || !(window.y.span() > 0)) return;
 
-    // Pixel (px, py) holds x in [low + px * dx, low + (px + 1) * dx).
+    // Pixel (px, py) holds x in [low + px * dx, low + (px + 1) * dx), and y likewise counted
+    // from the bottom row.
     const double sx = r.width / window.x.span(), sy = r.height / window.y.span();
-    const double x0 = window.x.low, y1 = window.y.high;
+    const double x0 = window.x.low, y0 = window.y.low;
     bool colourSeen = false;
     float cLow = 0, cHigh = 0;
     for (const ScatterColumns& c : columns) {
@@ -65,11 +66,11 @@ void Rasterise(const std::vector<ScatterColumns>& columns, const PlotWindow& win
         const float* ys = c.y->data();
         const float* cs = coloured && c.colour ? c.colour->data() : nullptr;
         for (std::size_t i = 0; i < n; ++i) {
-            const double fx = (xs[i] - x0) * sx, fy = (y1 - ys[i]) * sy;
+            const double fx = (xs[i] - x0) * sx, fy = (ys[i] - y0) * sy;
             // NaN fails both tests.
             if (!(fx >= 0 && fx < r.width && fy >= 0 && fy < r.height)) continue;
-            const std::size_t p = static_cast<std::size_t>(fy) * static_cast<std::size_t>(r.width) +
-                                  static_cast<std::size_t>(fx);
+            const std::size_t row = static_cast<std::size_t>(r.height - 1) - static_cast<std::size_t>(fy);
+            const std::size_t p = row * static_cast<std::size_t>(r.width) + static_cast<std::size_t>(fx);
             if (cs) {
                 const float v = cs[i];
                 if (!std::isfinite(v)) continue;

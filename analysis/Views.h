@@ -36,7 +36,8 @@ struct PlotWindow {
     Range x, y;
 };
 
-// Counts per pixel of a width x height raster over `window` (row 0 at the top, at y.high), and
+// Counts per pixel of a width x height raster over `window` (row 0 at the top; a pixel takes
+// [low, high) of its share of both ranges), and
 // per pixel the mean of the colour channel, when one is given. Drawing a million points is
 // then a pass over the points and one over the pixels.
 struct DensityRaster {
@@ -71,9 +72,10 @@ enum class CellValue { Mean, Min, Max };
 
 struct Cell {
     double seconds = 0;
-    std::size_t samples = 0;  // samples with a value of the chosen channel
+    std::size_t hits = 0;     // samples in the cell
+    std::size_t samples = 0;  // of those, the ones with a value of the chosen channel
     double sum = 0, min = 0, max = 0;
-    bool visited() const { return seconds > 0 || samples > 0; }
+    bool visited() const { return hits > 0; }
     double value(CellValue which) const;
 };
 

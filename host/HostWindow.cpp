@@ -11,6 +11,7 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include "AnalysisWindow.h"
 #include "DeviceExplanation.h"
 
 namespace dornick::host {
@@ -150,6 +151,13 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
         opsGrid->addWidget(b, i / 2, i % 2);
         ++i;
     }
+    // Log analysis reads log files itself: it needs neither a device nor the library.
+    auto* analyse = new QPushButton(QStringLiteral("Analyse Log"));
+    analyse->setObjectName(QStringLiteral("analyseLog"));
+    analyse->setToolTip(QStringLiteral(
+        "Statistics, histogram, scatter, map cells and two runs compared, from a log file"));
+    connect(analyse, &QPushButton::clicked, this, [this] { openAnalysis(); });
+    opsGrid->addWidget(analyse, i / 2, i % 2);
     layout->addWidget(ops);
 
     status_ = new QLabel(QStringLiteral("Ready."));
@@ -163,6 +171,15 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
     monitor_.changed = [this] { devicesChanged(); };
 
     refreshDevices();
+}
+
+HostWindow::~HostWindow() = default;
+
+void HostWindow::openAnalysis() {
+    if (!analysis_) analysis_ = std::make_unique<AnalysisWindow>();
+    analysis_->show();
+    analysis_->raise();
+    analysis_->chooseFile();
 }
 
 void HostWindow::devicesChanged() {

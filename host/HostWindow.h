@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "DeviceMonitor.h"
@@ -17,9 +18,12 @@
 
 namespace dornick::host {
 
+class AnalysisWindow;
+
 class HostWindow final : public QWidget {
 public:
     HostWindow(DornickLibrary& library, const QString& loadError, bool simulated);
+    ~HostWindow() override;
 
     // Asks the library which devices are attached (when it can tell) and shows the answer.
     // While an operation or the probe itself runs, the question waits until it ended.
@@ -48,6 +52,8 @@ private:
     void devicesChanged();
     // Runs a refresh that had to wait, if any.
     void refreshIfPending();
+    // "Analyse Log": the analysis window, asking for a log file.
+    void openAnalysis();
 
     DornickLibrary& library_;
     // The library's devices are simulated: what is on this machine's bus says nothing of them.
@@ -66,6 +72,7 @@ private:
     };
     std::vector<Explained> explained_;
     QLabel* nameLength_ = nullptr;
+    std::unique_ptr<AnalysisWindow> analysis_;
     DeviceMonitor monitor_;
     QTimer settle_;
 };

@@ -166,9 +166,10 @@ void PaintScatter(QPainter& p, const QRectF& area, const ScatterFigure& f, qreal
     const bool coloured = !f.colourLabel.empty();
     const QRectF plot = Inside(area, AxesMargins(area, true));
     PaintAxes(p, area, plot, f.window.x, f.window.y, f.title, f.xLabel, f.yLabel);
+    // Points of two device pixels square: one sample alone is still plain to see.
     DensityRaster raster;
-    Rasterise(f.columns, f.window, static_cast<int>(std::lround(plot.width() * ratio)),
-              static_cast<int>(std::lround(plot.height() * ratio)), raster);
+    Rasterise(f.columns, f.window, static_cast<int>(std::lround(plot.width() * ratio / 2)),
+              static_cast<int>(std::lround(plot.height() * ratio / 2)), raster);
     p.drawImage(plot, DensityImage(raster));
     p.setPen(kInk);
     p.setBrush(Qt::NoBrush);

@@ -65,5 +65,7 @@ TEST(DerivedChannels, ValuesFollowTheExpressionSampleBySample) {
     }
     const LogStatistics s = ComputeStatistics(log);
     for (const ChannelStatistics& c : s.channels)
-        if (c.name == "inverse") EXPECT_EQ(0u, c.count);
+        if (c.name == "inverse") {
+            EXPECT_EQ(0u, c.count);
+        }
 }

@@ -23,10 +23,12 @@ LogRecordFields Point(uint16_t rpm, int16_t tps) {
     return f;
 }
 
-// Inked: clearly darker than the white page and the pale grid.
+// Inked near `at` (within two pixels): clearly darker than the white page and the pale grid.
 bool Inked(const QImage& image, QPointF at) {
-    const QColor c = image.pixelColor(at.toPoint());
-    return c.lightness() < 200;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (image.pixelColor(at.toPoint() + QPoint(dx, dy)).lightness() < 200) return true;
+    return false;
 }
 
 QImage RenderSvg(const std::string& path, QSize size) {

@@ -35,21 +35,25 @@ TEST(Histogram, BinsCoverEveryValueOnce) {
                           Case{"lean-ve", 0, true}}) {
         const Histogram h = MakeHistogram(logs, c.channel, c.bins, c.integral);
         ASSERT_GE(h.counts.size(), 2u) << c.channel;
-        if (c.bins) EXPECT_EQ(static_cast<std::size_t>(c.bins), h.counts.size());
+        if (c.bins) {
+            EXPECT_EQ(static_cast<std::size_t>(c.bins), h.counts.size());
+        }
         std::size_t total = 0;
         for (std::size_t n : h.counts) total += n;
         EXPECT_EQ(1000u, total) << c.channel;
         if (c.integral) {
-            // Whole values sit inside their bins, never on an edge.
             const double width = h.edges[1] - h.edges[0];
-            EXPECT_EQ(width, std::round(width));
-            EXPECT_NE(h.edges[0], std::round(h.edges[0]));
+            EXPECT_EQ(width, std::round(width)) << c.channel;
         }
     }
     // lean-ve 80..119: 40 values each 25 times.
     const Histogram lean = MakeHistogram(logs, "lean-ve", 40, false);
     for (std::size_t n : lean.counts) EXPECT_EQ(25u, n);
     EXPECT_TRUE(MakeHistogram(logs, "nothing", 0, false).counts.empty());
+    // A few whole values: one bin each, the value in its middle.
+    AnalysedFile few({{true, Ride(5)}});
+    const Histogram h = MakeHistogram(few.data.views(), "lean-ve", 0, true);
+    EXPECT_EQ((std::vector<double>{79.5, 80.5, 81.5, 82.5, 83.5, 84.5}), h.edges);
 }
 
 TEST(Scatter, EachPointLandsInItsPixelAndCarriesItsColour) {
@@ -138,8 +142,12 @@ TEST(Alignment, ParsesTheThreeKindsAndRefusesTheRest) {
             continue;
         }
         EXPECT_EQ(c.kind, a.kind) << c.text;
-        if (c.kind == Alignment::Kind::Time) EXPECT_EQ(c.value, a.seconds);
-        if (c.kind == Alignment::Kind::Event) EXPECT_EQ(c.value, a.threshold);
+        if (c.kind == Alignment::Kind::Time) {
+            EXPECT_EQ(c.value, a.seconds);
+        }
+        if (c.kind == Alignment::Kind::Event) {
+            EXPECT_EQ(c.value, a.threshold);
+        }
     }
 }
 
