@@ -17,8 +17,9 @@ std::vector<double> EdgesCovering(double low, double high, double step) {
     std::vector<double> edges;
     if (!(step > 0) || !std::isfinite(low) || !std::isfinite(high)) return edges;
     const double first = std::floor(low / step) * step;
-    // Counted, not summed, so that 0.1 steps do not drift.
-    const long count = std::max(1L, static_cast<long>(std::floor((high - first) / step)) + 1);
+    // Counted, not summed, so that 0.1 steps do not drift. A value on the last edge belongs
+    // to the last bin: no bin is added for it alone.
+    const long count = std::max(1L, static_cast<long>(std::ceil((high - first) / step - 1e-9)));
     for (long i = 0; i <= count; ++i) edges.push_back(first + static_cast<double>(i) * step);
     return edges;
 }

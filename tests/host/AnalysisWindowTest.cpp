@@ -67,6 +67,16 @@ TEST_F(AnalysisWindowTest, ChooseALogDrawAScatterAndExportIt) {
     for (std::string line; std::getline(csv, line);) ++lines;
     EXPECT_EQ(301, lines);
 
+    // With DORNICK_GRAB_DIR set, every view is saved as a picture there, to be looked at.
+    if (const char* grab = std::getenv("DORNICK_GRAB_DIR")) {
+        auto* tabs = w.findChild<QTabWidget*>(QStringLiteral("views"));
+        w.findChild<QComboBox*>(QStringLiteral("compareValue"))->setCurrentText(QStringLiteral("lean-ve"));
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QApplication::processEvents();
+            w.grab().save(QStringLiteral("%1/view%2.png").arg(QString::fromLocal8Bit(grab)).arg(i));
+        }
+    }
     // The cells of log 0: the time of its 300 samples, 100 ms each.
     w.findChild<QTabWidget*>(QStringLiteral("views"))->setCurrentIndex(3);
     auto* cells = w.findChild<QTableWidget*>(QStringLiteral("cells"));

@@ -85,7 +85,8 @@ TEST(MapCells, TimeAndMeanPerCellAndBlankWhereTheEngineNeverWas) {
     const std::vector<const LogColumns*> logs = file.data.views();
     const std::vector<double> xEdges = DefaultCellEdges(logs, "rpm");
     const std::vector<double> yEdges = DefaultCellEdges(logs, "tps");
-    EXPECT_EQ((std::vector<double>{1000, 1500, 2000, 2500, 3000, 3500}), xEdges);
+    // 3000 rpm is the last edge: the last bin takes it.
+    EXPECT_EQ((std::vector<double>{1000, 1500, 2000, 2500, 3000}), xEdges);
     EXPECT_EQ(0.0, yEdges.front());
     EXPECT_EQ(100.0, yEdges.back());
 
@@ -97,7 +98,8 @@ TEST(MapCells, TimeAndMeanPerCellAndBlankWhereTheEngineNeverWas) {
         const double expected = which == CellValue::Mean ? 100 : which == CellValue::Min ? 90 : 110;
         EXPECT_EQ(expected, low.value(which));
         // 100 % throttle falls in the top row (the last bin takes its upper edge).
-        EXPECT_EQ(70.0, t.at(t.rows() - 1, 4).value(which));
+        EXPECT_EQ(10u, t.rows());
+        EXPECT_EQ(70.0, t.at(t.rows() - 1, 3).value(which));
         EXPECT_FALSE(t.at(3, 2).visited());
         EXPECT_TRUE(std::isnan(t.at(3, 2).value(which)));
         EXPECT_EQ(0u, t.outside);
