@@ -25,6 +25,8 @@ inline constexpr int kMaxMemoryBytes = 4;
 inline constexpr int kReleaseToEntryMs = 100;
 inline constexpr int kEntryToEnableMs = 20;
 inline constexpr int kBusyPollMs = 100;
+// Between a write of the pod's memory and the read that checks it.
+inline constexpr int kMemoryReadBackPauseMs = 10;
 // Between polls of a page being written: the part takes a few milliseconds, and every poll is
 // itself a report each way.
 inline constexpr int kPagePollMs = 1;
@@ -48,6 +50,20 @@ inline constexpr int kMaxProgramBytes = kMaxPages * kPageBytes;
 
 // The byte 5 of an instruction's reply: the sum of the command and the instruction bytes.
 uint8_t InstructionSum(const uint8_t instruction[4]);
+
+// The report of each request: podOutSize bytes, zero beyond the request's own. Empty when the
+// pod is not open or its reports are too short for the request.
+ByteArray MemoryWriteReport(const PodLink& link, uint16_t address, const ByteArray& data);
+ByteArray MemoryReadReport(const PodLink& link, uint16_t address, int count);
+ByteArray InstructionReport(const PodLink& link, const uint8_t instruction[4]);
+// What a reply carries that says which request it answers (-1 when it is too short to say):
+// an instruction's sum, a memory read's address.
+int InstructionReplyKey(const ByteArray& reply, long got);
+int MemoryReadReplyKey(const ByteArray& reply, long got);
+// The reply length a memory read of `count` bytes needs.
+inline long MemoryReadReplyLength(int count) {
+    return 4 + count;
+}
 }  // namespace pod
 
 // Writes min(size, 4) bytes of `data` at `address` of the pod's memory. kPodNotOpen only when

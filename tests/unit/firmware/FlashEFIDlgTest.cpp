@@ -331,3 +331,40 @@ TEST_F(FlashThroughPod, AbortQuestionAnsweredNoOrTooLate) {
         EXPECT_EQ(2u, reportsWith(pod::kRelease));
     }
 }
+
+// Whatever a pod does to instructions sent ahead of their replies, a flash ends with every
+// byte read back as written, or with today's box; never with a success that is not true.
+TEST_F(FlashThroughPod, WindowFaultsEndVerifiedOrFailPlainly) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::PodSim&)> fault;
+        bool programmed;
+    };
+    const std::vector<Case> cases = {
+        {"one unread reply held", [](sim::PodSim& p) { p.holdOneReplyOnly(true); }, true},
+        {"a reply late", [](sim::PodSim& p) { p.delayReplies(2000, 300); }, true},
+        {"a reply lost", [](sim::PodSim& p) { p.dropReplies(2000); }, true},
+        {"replies lost now and then", [](sim::PodSim& p) { p.dropReplies(2000, 700); }, false},
+    };
+    const ByteArray image = BelievableFirmwareImage(4 * 1024, 12);
+    const std::string path = dud(image);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        replacePod();
+        c.fault(*pod);
+        const size_t before = ui.prompts().size();
+        flash(path);
+        ASSERT_EQ(before + 2, ui.prompts().size());  // the file, and the outcome
+        const ui::PromptRecord& box = ui.prompts().back();
+        if (c.programmed) {
+            EXPECT_EQ(kSuccess, boxes().back());
+            EXPECT_TRUE(ecuHolds(image));
+        } else {
+            EXPECT_EQ("Unable to Program ...", box.title);
+            EXPECT_EQ(0u, box.text.rfind("ECU page ", 0)) << box.text;
+            EXPECT_NE(std::string::npos, box.text.find(" could not be written and verified."));
+        }
+        EXPECT_EQ(pod::kRelease, lastCommand());
+        EXPECT_TRUE(ecu->running());
+    }
+}

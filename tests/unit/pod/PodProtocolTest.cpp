@@ -202,8 +202,10 @@ TEST_F(PodProtocol, BoundedStepsFail) {
         // Each write: 256 loads at 2 ms, then polls for up to a second.
         {"page never reads back", [](sim::PodSim&, sim::EcuSim& e) { e.pageNeverReadsBack(0); },
          Page, pod::kPageWriteAttempts * (520 + pod::kPageReadBackTimeoutMs)},
+        // The window's time-out and the wait for replies still on their way, then the page
+        // one instruction at a time.
         {"pod silent during a page", [](sim::PodSim& p, sim::EcuSim&) { p.stopAnsweringAfter(40); },
-         Page, 1200},
+         Page, pod::kWindowReplyTimeoutMs + pod::kReplyTimeoutMs + 1200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
