@@ -15,6 +15,7 @@
 #include "api/Operations.h"
 #include "cli/Cli.h"
 #include "device/PodProtocol.h"
+#include "device/PodWindow.h"
 #include "firmware/FirmwareWriter.h"
 #include "platform/ui/headless/HeadlessUi.h"
 #include "sim/LiveTunerSim.h"
@@ -179,4 +180,35 @@ TEST_F(InProcess, CtrlCDuringAFlashReleasesTheEcu) {
     EXPECT_GE(ecu->pageWrites(), 4);
     EXPECT_LT(ecu->pageWrites(), 16);
     EXPECT_EQ(std::string::npos, run.err.find("Abort firmware download?"));
+}
+
+// --pod-window 1 sends each of the pod's requests only once the one before was answered; the
+// setting holds for that command only.
+TEST_F(InProcess, PodWindowOptionHoldsForItsCommand) {
+    const std::string firmware =
+        dir.file("ecu.dud", WriteFirmwareText(BelievableFirmwareImage(512, 3), {16, true}));
+    const std::string map = dir.file("m.map", AsText(Pattern(64)));
+    struct Case {
+        std::vector<std::string> args;
+        bool ahead;
+    };
+    const std::vector<Case> cases = {
+        {{"flash", firmware, "--pod-window", "1"}, false},
+        {{"flash", firmware}, true},
+        {{"write-map", map, "--to", "pod", "--pod-window=1"}, false},
+        {{"write-map", map, "--to", "pod", "--pod-window", "8"}, true},
+    };
+    const int before = pod::ConfiguredWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        bus.detachAll();
+        auto pod = std::make_shared<sim::PodSim>();
+        bus.attachHid(pod, "/dev/hidraw0");
+        const CliRun run = RunHere(c.args);
+        ASSERT_EQ(0, run.exitCode) << run.err;
+        size_t unread = 0;
+        for (const sim::PodReport& r : pod->reports()) unread = std::max(unread, r.unread);
+        EXPECT_EQ(c.ahead, unread > 0);
+        EXPECT_EQ(before, pod::ConfiguredWindow());
+    }
 }
