@@ -173,6 +173,10 @@ Check ReadBack(Channel& ch, uint16_t a, const ByteArray& data, size_t skip, size
     return sent == Sent::NoAnswer ? Check::NoAnswer : found;
 }
 
+bool Erased(const ByteArray& data) {
+    return std::all_of(data.begin(), data.end(), [](uint8_t b) { return b == 0xFF; });
+}
+
 enum class PageEnd { Written, Failed, NoAnswer };
 
 PageEnd ToEnd(Check check) {
@@ -185,7 +189,7 @@ PageEnd WriteAndVerify(Channel& ch, uint16_t a, const ByteArray& data) {
     const auto firstProgrammed =
         std::find_if(data.begin(), data.end(), [](uint8_t b) { return b != 0xFF; });
     constexpr size_t kNone = static_cast<size_t>(-1);
-    if (firstProgrammed == data.end()) {
+    if (Erased(data)) {
         size_t wrong = 0;
         return ToEnd(ReadBack(ch, a, data, kNone, wrong));
     }
@@ -224,6 +228,11 @@ PodResult WritePage(PodLink& link, int page, const ByteArray& data) {
     }
     Channel oneAtATime(link, false);
     return WriteAndVerify(oneAtATime, a, data) == PageEnd::Written ? kPodDone : kPodFailed;
+}
+
+int64_t PageRequests(const ByteArray& data) {
+    const int64_t n = static_cast<int64_t>(data.size());
+    return Erased(data) ? n : 2 * n + 1;
 }
 
 }  // namespace dornick

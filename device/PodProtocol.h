@@ -94,6 +94,9 @@ int ReadProgramByte(PodLink& link, uint16_t wordAddress, bool highByte);
 // allowed writes or has a byte that no write can mend, or when the pod stopped answering. A page of
 // 0xFF bytes only is read back without being written: writing it changes nothing.
 PodResult WritePage(PodLink& link, int page, const ByteArray& data);
+// What a WritePage of `data` costs at the least, in requests: for a page of 0xFF bytes only a
+// read of each byte; else a load of each byte, the page write, and a read of each byte.
+int64_t PageRequests(const ByteArray& data);
 // Ends programming: the ECU runs again. The pod's last report: when an earlier report is
 // stuck, the release waits for it without holding the caller past the write time-out.
 void ReleaseEcu(PodLink& link);

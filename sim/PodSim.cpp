@@ -158,7 +158,13 @@ void PodSim::reply(std::vector<uint8_t> report) {
     const bool dropped =
         dropAt_ >= 0 &&
         (n == dropAt_ || (dropEvery_ > 0 && n > dropAt_ && (n - dropAt_) % dropEvery_ == 0));
-    if (!dropped) queue(ready, std::move(report));
+    if (dropped) return;
+    if (n == swapAt_) {
+        held_ = {ready, std::move(report)};
+        return;
+    }
+    queue(ready, std::move(report));
+    if (swapAt_ >= 0 && n == swapAt_ + 1) queue(held_.readyMs, std::move(held_.bytes));
 }
 
 void PodSim::queue(int64_t readyMs, std::vector<uint8_t> report) {

@@ -76,6 +76,8 @@ public:
     // After `replies` more replies, one reply is lost (its request is carried out); then one in
     // every `every` (0: that one only).
     void dropReplies(int replies, int every = 0);
+    // After `replies` more replies, the next two come in each other's place.
+    void swapReplies(int replies) { swapAt_ = replies_ + replies; }
     // Sets a fault by its name, for a pod that cannot be reached in-process (the demo mode of
     // the shared library): "one-reply", "late-reply" (one reply 300 ms late), "dropped-reply"
     // (one reply lost), "dropped-replies" (one in 500 lost); each after the 300th reply. False
@@ -106,7 +108,7 @@ private:
     std::vector<uint8_t> memory_;
     std::vector<PodReport> reports_;
     struct Pending {
-        int64_t readyMs;
+        int64_t readyMs = 0;
         std::vector<uint8_t> bytes;
     };
     std::deque<Pending> pending_;
@@ -127,6 +129,8 @@ private:
     int delayMs_ = 0;
     int64_t dropAt_ = -1;
     int dropEvery_ = 0;
+    int64_t swapAt_ = -1;
+    Pending held_;
     int silentAfter_ = -1;
     int unplugAfter_ = -1;
     bool present_ = true;

@@ -368,3 +368,23 @@ TEST_F(FlashThroughPod, WindowFaultsEndVerifiedOrFailPlainly) {
         EXPECT_TRUE(ecu->running());
     }
 }
+
+// Pages of 0xFF bytes are only read back and go twice as fast as the others: the time left
+// goes by what the pages cost, so that it is right from the first pages of an image whose last
+// quarter is erased, as a program's image often is.
+TEST_F(FlashThroughPod, TimeLeftIsRightFromTheFirstPages) {
+    ByteArray image = BelievableFirmwareImage(16 * 1024, 5);
+    std::fill(image.begin() + 12 * 1024, image.end(), 0xFF);
+    std::string shown;
+    int64_t shownAt = 0;
+    ui.at(6000, [&] {
+        shown = ui.textHistory(ids::kTemplateFlashFirmware, ids::kProgress).back();
+        shownAt = clock.nowMs();
+    });
+    flash(dud(image));
+    ASSERT_EQ(kSuccess, boxes().back());
+    int percent = 0, seconds = 0;
+    ASSERT_EQ(2, std::sscanf(shown.c_str(), "%d%% - about %d s left", &percent, &seconds)) << shown;
+    const double left = static_cast<double>(clock.nowMs() - shownAt) / 1000.0;
+    EXPECT_NEAR(left, seconds, left * 0.1) << shown;
+}

@@ -136,6 +136,9 @@ TEST_F(PodWindow, PageWriteFaultsEndVerifiedOneAtATimeOrFail) {
         {"the page write's reply lost", [](sim::PodSim& p) { p.dropReplies(256); }, true},
         {"a read-back's reply lost", [](sim::PodSim& p) { p.dropReplies(400); }, true},
         {"an input queue of 4 reports", [](sim::PodSim& p) { p.setInputQueueLimit(4); }, true},
+        {"two read-back replies swapped", [](sim::PodSim& p) { p.swapReplies(400); }, true},
+        {"a stray report before each reply", [](sim::PodSim& p) { p.garbageBeforeReplies(1); },
+         true},
         {"replies lost now and then", [](sim::PodSim& p) { p.dropReplies(100, 200); }, false},
     };
     for (const Case& c : cases) {
