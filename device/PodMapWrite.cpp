@@ -19,7 +19,7 @@ ByteArray PodMapWriter::Pair(int32_t offset) const {
 
 bool PodMapWriter::WritePair(int32_t offset) {
     if (offset < 0 || offset >= static_cast<int32_t>(map_.size())) return false;
-    if (link_.window > 1 && link_.hidHandle) {
+    if (link_.window > 1 && link_.isOpen()) {
         const Ahead ahead = WriteAhead(offset);
         if (ahead == Ahead::Verified) return true;
         const std::string what = "map pair at " + std::to_string(offset);

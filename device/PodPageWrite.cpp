@@ -219,7 +219,7 @@ PodResult WritePage(PodLink& link, int page, const ByteArray& data) {
     // A page beyond 16-bit word addresses would wrap round onto the start of memory.
     if (page < 0 || page >= pod::kMaxPages) return kPodFailed;
     const uint16_t a = static_cast<uint16_t>(page * pod::kPageWords);
-    if (link.window > 1) {
+    if (link.window > 1 && link.isOpen()) {
         Channel windowed(link, true);
         const PageEnd end = WriteAndVerify(windowed, a, data);
         if (end != PageEnd::NoAnswer) return end == PageEnd::Written ? kPodDone : kPodFailed;

@@ -48,6 +48,7 @@ bool ReplyWindow::broke(std::string why) {
 }
 
 bool ReplyWindow::send(const ByteArray& report, int key, long replyLength) {
+    if (!link_.isOpen()) return broke("the pod is not open");
     if (report.empty()) return broke("a request does not fit the pod's reports");
     if (!link_.hidHandle->write(report.data(), report.size(), pod::kWriteTimeoutMs))
         return broke("a request could not be written");
@@ -58,7 +59,8 @@ bool ReplyWindow::send(const ByteArray& report, int key, long replyLength) {
 }
 
 bool ReplyWindow::receive(ByteArray& reply) {
-    if (inFlight_.empty()) return broke("a reply was awaited with no request in flight");
+    if (inFlight_.empty() || !link_.isOpen())
+        return broke("a reply was awaited with no request in flight");
     const InFlight oldest = inFlight_.front();
     Clock& c = clock();
     const int64_t deadline = oldest.sentMs + pod::kWindowReplyTimeoutMs;

@@ -35,6 +35,7 @@ DemoWorld::DemoWorld() : liveTuner_(std::make_shared<LiveTunerSim>()) {
     // the other finds.
     auto ecu = std::make_shared<EcuSim>();
     pod_ = std::make_shared<PodSim>(ecu);
+    pod_->setFramePaced(true);
     if (const char* fault = std::getenv(kDemoPodFaultVariable); fault && *fault)
         pod_->setFault(fault);
     liveTuner_->states().connectEcu(ecu);

@@ -90,7 +90,16 @@ std::unique_ptr<HidDevice> PodSim::open() {
 bool PodSim::receive(const uint8_t* report, size_t length) {
     Clock& c = clock();
     // An interrupt-out transfer takes its time on the bus.
-    c.sleep(writeLatencyMs_);
+    int64_t takesMs = writeLatencyMs_;
+    if (framePaced_) {
+        // A host back from its last report later than it meant, by less than a frame, meets
+        // the frame it aimed at; after a longer pause the frames start from now.
+        const int64_t now = c.nowMs();
+        if (frameMs_ < 0 || now > frameMs_ + writeLatencyMs_) frameMs_ = now;
+        frameMs_ += writeLatencyMs_;
+        takesMs = frameMs_ - now;
+    }
+    c.sleep(takesMs);
     if (!present_ || length != outLength_) return false;
     std::vector<uint8_t> r(report, report + length);
     reports_.push_back({r, c.nowMs(), pending_.size()});

@@ -52,6 +52,10 @@ public:
     void setCapabilitiesKnown(bool known) { capabilitiesKnown_ = known; }
     // Time one output report takes to go out, and from its arrival to the reply.
     void setLatencyMs(int writeMs, int replyMs);
+    // Reports go out on a steady clock of frames one write latency apart, as on USB: a host
+    // that comes back from one report a little late (on the real clock, sleeps overshoot) does
+    // not hold up the next by a whole frame. Off by default; the demo's pod has it.
+    void setFramePaced(bool on) { framePaced_ = on; }
     // Input reports kept unread at most; more are lost.
     void setInputQueueLimit(size_t reports) { queueLimit_ = reports; }
 
@@ -122,6 +126,8 @@ private:
     int garbagePerReply_ = 0;
     bool flood_ = false;
     size_t queueLimit_ = 64;
+    bool framePaced_ = false;
+    int64_t frameMs_ = -1;
     bool oneReplyOnly_ = false;
     // Replies made so far, and the faults by reply number.
     int64_t replies_ = 0;

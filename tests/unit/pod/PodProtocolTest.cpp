@@ -161,6 +161,7 @@ TEST_F(PodProtocol, ClosedPodLeavesOutputsUntouched) {
     EXPECT_EQ(1, PodWrite(links, 0, {1, 2}));
     EXPECT_EQ(1, PodRead(links, 0, 2, out));
     EXPECT_EQ(1, PodInstruction(links, {0xAC, 0x53, 0, 0}, answer));
+    EXPECT_EQ(0, WritePage(links, 0, ByteArray(256, 0x11)));
     EXPECT_EQ((ByteArray{9}), out);
     EXPECT_EQ((ByteArray{9}), answer);
 }
