@@ -511,32 +511,41 @@ TEST(LibraryChild, NoDisplay) {
     EXPECT_EQ(nullptr, QCoreApplication::instance());
 }
 
-// A flash through the library alone into a simulated pod that mishandles instructions sent
-// ahead of their replies: it ends with every byte read back as written (one instruction at a
-// time from the fault on, as the trace says), or with the box a failed page always gave.
-TEST(Library, FlashThroughAPodThatMishandlesTheWindowEndsVerifiedOrPlainly) {
+// A flash and a map write through the library alone into a simulated pod that mishandles
+// requests sent ahead of their replies: each ends with every byte read back as written (one
+// request at a time from the fault on, as the trace says), or with the box a failed page
+// always gave.
+TEST(Library, PodThatMishandlesTheWindowEndsVerifiedOrPlainly) {
     if (inChild()) GTEST_SKIP();
     struct Case {
+        const char* operation;
         const char* fault;
         const char* box;
     };
+    const char* flashed = "Successfully programmed ECU";
+    const char* mapWritten = "Map file successfully written to pod";
     const Case cases[] = {
-        {"one-reply", "Successfully programmed ECU"},
-        {"late-reply", "Successfully programmed ECU"},
-        {"dropped-reply", "Successfully programmed ECU"},
-        {"dropped-replies", "ECU page 0 could not be written and verified."},
+        {"flash", "one-reply", flashed},
+        {"flash", "late-reply", flashed},
+        {"flash", "dropped-reply", flashed},
+        {"flash", "dropped-replies", "ECU page 0 could not be written and verified."},
+        {"map", "one-reply", mapWritten},
+        {"map", "late-reply", mapWritten},
+        {"map", "dropped-reply", mapWritten},
     };
     char dirTemplate[] = "/tmp/dornick-e2e-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(dirTemplate));
     const std::string dir = dirTemplate;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault);
-        const std::string trace = dir + "/" + c.fault + ".trace";
+        const std::string name = std::string(c.operation) + "-" + c.fault;
+        SCOPED_TRACE(name);
+        const std::string trace = dir + "/" + name + ".trace";
         const ChildRun run = runChild(
-            "LibraryChild.FlashThroughThePod", {"DISPLAY", "WAYLAND_DISPLAY"},
+            "LibraryChild.WritesThroughThePod", {"DISPLAY", "WAYLAND_DISPLAY"},
             {"QT_QPA_PLATFORM=offscreen", "DORNICK_SIMULATOR=1", "DORNICK_POD_WINDOW=32",
              std::string("DORNICK_SIMULATOR_POD_FAULT=") + c.fault, "DORNICK_TRACE=" + trace,
-             "XDG_DATA_HOME=" + dir + "/data", "DORNICK_E2E_DIR=" + dir});
+             "XDG_DATA_HOME=" + dir + "/data", "DORNICK_E2E_DIR=" + dir,
+             std::string("DORNICK_E2E_OPERATION=") + c.operation});
         EXPECT_EQ(0, run.status) << run.output;
         EXPECT_NE(std::string::npos, run.output.find(std::string("box: ") + c.box)) << run.output;
         EXPECT_EQ(1, std::count(run.output.begin(), run.output.end(), '@')) << run.output;
@@ -549,21 +558,31 @@ TEST(Library, FlashThroughAPodThatMishandlesTheWindowEndsVerifiedOrPlainly) {
     EXPECT_EQ(0, std::system(cleanup.c_str()));
 }
 
-TEST(LibraryChild, FlashThroughThePod) {
+TEST(LibraryChild, WritesThroughThePod) {
     if (!inChild()) GTEST_SKIP() << "runs in a child process";
     int argc = 1;
     char arg0[] = "host";
     char* argv[] = {arg0, nullptr};
     QApplication app(argc, argv);
     ASSERT_NE(nullptr, library()) << dlerror();
-    auto flash = reinterpret_cast<decltype(&::WriteFlash)>(dlsym(library(), "WriteFlash"));
-    ASSERT_NE(nullptr, flash);
     BoxAnswerer answerer(&app);
-    answerer.chooseFile =
-        writeFirmwareFile(std::string(std::getenv("DORNICK_E2E_DIR")) + "/ecu.dud", 20);
-    EXPECT_EQ(1, flash());
+    if (std::string(std::getenv("DORNICK_E2E_OPERATION")) == "map") {
+        auto write =
+            reinterpret_cast<decltype(&::WriteMapToPod)>(dlsym(library(), "WriteMapToPod"));
+        ASSERT_NE(nullptr, write);
+        // 350 pairs: the faults come at the 300th reply.
+        CByteArray map(700);
+        for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<unsigned char>(i * 7 + 3);
+        EXPECT_EQ(1, write(map, "full.map"));
+    } else {
+        auto flash = reinterpret_cast<decltype(&::WriteFlash)>(dlsym(library(), "WriteFlash"));
+        ASSERT_NE(nullptr, flash);
+        answerer.chooseFile =
+            writeFirmwareFile(std::string(std::getenv("DORNICK_E2E_DIR")) + "/ecu.dud", 20);
+        EXPECT_EQ(1, flash());
+    }
     EXPECT_FALSE(answerer.gaveUp);
-    // Every box the flash showed, each marked once with '@' for the parent to count.
+    // Every box shown, each marked once with '@' for the parent to count.
     for (const std::string& text : answerer.texts) std::printf("@box: %s\n", text.c_str());
     std::fflush(stdout);
 }
