@@ -30,9 +30,9 @@ using OnAnswer = std::function<bool(size_t index, const ByteArray& answer)>;
 
 enum class Sent { All, Stopped, NoAnswer };
 
-// How one page's instructions go out: one at a time, each answered before the next (today's
-// bounds: an answer that does not come fails the page), or in a window (anything amiss breaks
-// it, and the page is done again one at a time).
+// How one page's instructions go out: one at a time, each answered before the next (an answer
+// that does not come within the reply time fails the page), or in a window (anything amiss
+// breaks it, and the page is done again one at a time).
 class Channel {
 public:
     Channel(PodLink& link, bool windowed)
@@ -94,7 +94,8 @@ private:
             while (!window_.empty() && (window_.full() || window_.awaits(sum)) && !stopped)
                 if (!take()) return Sent::NoAnswer;
             if (stopped) break;
-            if (!window_.send(pod::InstructionReport(link_, list[i].data()), sum, 6))
+            if (!window_.send(pod::InstructionReport(link_, list[i].data()), sum,
+                              pod::kInstructionReplyLength))
                 return Sent::NoAnswer;
         }
         while (!window_.empty())

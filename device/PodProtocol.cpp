@@ -58,7 +58,7 @@ ByteArray InstructionReport(const PodLink& link, const uint8_t instruction[4]) {
 }
 
 int InstructionReplyKey(const ByteArray& reply, long got) {
-    return got >= 6 ? reply[5] : -1;
+    return got >= kInstructionReplyLength ? reply[5] : -1;
 }
 
 int MemoryReadReplyKey(const ByteArray& reply, long got) {

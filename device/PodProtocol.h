@@ -60,7 +60,8 @@ ByteArray InstructionReport(const PodLink& link, const uint8_t instruction[4]);
 // an instruction's sum, a memory read's address.
 int InstructionReplyKey(const ByteArray& reply, long got);
 int MemoryReadReplyKey(const ByteArray& reply, long got);
-// The reply length a memory read of `count` bytes needs.
+// The reply lengths an instruction and a memory read of `count` bytes need.
+inline constexpr long kInstructionReplyLength = 6;
 inline long MemoryReadReplyLength(int count) {
     return 4 + count;
 }

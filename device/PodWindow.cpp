@@ -59,8 +59,8 @@ bool ReplyWindow::send(const ByteArray& report, int key, long replyLength) {
 }
 
 bool ReplyWindow::receive(ByteArray& reply) {
-    if (inFlight_.empty() || !link_.isOpen())
-        return broke("a reply was awaited with no request in flight");
+    if (!link_.isOpen()) return broke("the pod is not open");
+    if (inFlight_.empty()) return broke("a reply was awaited with no request in flight");
     const InFlight oldest = inFlight_.front();
     Clock& c = clock();
     const int64_t deadline = oldest.sentMs + pod::kWindowReplyTimeoutMs;
