@@ -9,8 +9,13 @@ namespace {
 // Options that take a value, by every name they go by, and the name they are kept under.
 const std::map<std::string, std::string>& ValueOptions() {
     static const std::map<std::string, std::string> names{
-        {"--device", "device"}, {"--name", "name"}, {"--to", "to"},
-        {"--via", "via"},       {"-o", "output"},   {"--output", "output"},
+        {"--device", "device"},
+        {"--name", "name"},
+        {"--to", "to"},
+        {"--via", "via"},
+        {"-o", "output"},
+        {"--output", "output"},
+        {"--pod-window", "pod-window"},
     };
     return names;
 }

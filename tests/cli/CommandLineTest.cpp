@@ -67,6 +67,13 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndSayWhy) {
         {{"write-map", "m.map", "--to", "ecu"}, "write-map needs --to pod or --to livetuner"},
         {{"flash", "x.dud", "--name", "n"}, "flash takes no --name"},
         {{"flash", "x.dud", "--via"}, "--via needs a value"},
+        {{"flash", "x.dud", "--pod-window", "0"}, "--pod-window takes a number from 1 to 32"},
+        {{"flash", "x.dud", "--pod-window=33"}, "--pod-window takes a number from 1 to 32"},
+        {{"flash", "x.dud", "--pod-window", "2x"}, "--pod-window takes a number from 1 to 32"},
+        {{"flash", "x.dud", "--via", "livetuner", "--pod-window", "1"},
+         "--pod-window goes with the pod"},
+        {{"write-map", "m.map", "--to", "livetuner", "--pod-window", "1"},
+         "--pod-window goes with the pod"},
         {{"--yes", "--no", "devices"}, "--yes and --no cannot both be given"},
     };
     for (const Case& c : cases) {
