@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <regex>
 #include <sstream>
 
 #include "api/Operations.h"
@@ -14,6 +15,7 @@
 #include "resources/ControlIds.h"
 #include "sim/EngineModel.h"
 #include "sim/LogImageBuilder.h"
+#include "support/GermanLocale.h"
 #include "support/Prompts.h"
 #include "support/TempDir.h"
 #include "unit/logdata/LogTestRecords.h"
@@ -290,6 +292,37 @@ TEST_F(CsvExport, FilesThatCannotBeMadeOrWrittenAreReported) {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.file("out")))
         ++files;
     EXPECT_EQ(2u, files);  // the CSV and the folder's marker
+}
+
+// Under a German desktop (where printf writes a decimal comma) the export reads as anywhere:
+// "Progress: 44.3%" and the CSV's numbers with a point.
+TEST_F(CsvExport, NumbersReadAlikeUnderAGermanDesktop) {
+    sim::EngineModel engine(3);
+    sim::LogImageBuilder builder(528);
+    std::string expected;
+    builder.beginLog(55);
+    for (int i = 0; i < 2500; ++i) {
+        engine.step(97);
+        if (i == 0) expected += ExpectedHeading(engine.fields());
+        expected += ExpectedRow(0, engine.fields(), true);
+        builder.addRecord(engine.record(true));
+    }
+    builder.endLog();
+    const Bytes file = builder.fileBytes();
+    dir.file("rides/ride one.ltl", std::string(file.begin(), file.end()));
+    dir.file("out/.keep", "");
+
+    test::GermanLocale german;
+    if (!german.active()) GTEST_SKIP() << "no locale with a decimal comma can be had";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%1.1f", 44.3);
+    ASSERT_STREQ("44,3", probe);
+    EXPECT_EQ(expected, run());
+    const std::vector<std::string>& progress =
+        ui.textHistory(ids::kTemplateExportLog, ids::kStatusLine2);
+    ASSERT_EQ(4u, progress.size());
+    const std::regex point(R"(Progress: \d{1,3}\.\d%)");
+    for (const std::string& p : progress) EXPECT_TRUE(std::regex_match(p, point)) << p;
 }
 
 // Escape asks whether to stop; a stop leaves the file the user chose as it was.
