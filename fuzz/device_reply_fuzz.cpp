@@ -45,10 +45,11 @@ public:
         g_input.echoLeft = g_input.echo ? 4 : 0;
         return true;
     }
+    // Time passes as on a real port: a read that gets nothing waits 1 + length ms, one that
+    // gets bytes 1 ms after the last of them.
     long read(uint8_t* data, size_t length) override {
         Input& in = g_input;
-        if (in.at >= in.size) return 0;
-        const size_t chunk = in.bytes[in.at++] % 81;
+        const size_t chunk = in.at < in.size ? in.bytes[in.at++] % 81 : 0;
         size_t n = 0;
         while (n < length && n < chunk) {
             if (in.echoLeft > 0) {
@@ -59,6 +60,7 @@ public:
                 break;
             }
         }
+        dornick::clock().sleep(n == 0 ? 1 + static_cast<int64_t>(length) : 1);
         return static_cast<long>(n);
     }
 };
@@ -148,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             break;
         }
     }
-    // Every wait is bounded: a few exchanges never take more than a few seconds of the clock.
-    Check(virtualClock.nowMs() - start < 60000);
+    // Every wait is bounded: five exchanges at most, each within the bound of the largest reply.
+    Check(virtualClock.nowMs() - start <= 5 * ExchangeTimeBoundMs(kFrameBufferSize) + 5);
     return 0;
 }
