@@ -354,6 +354,20 @@ TEST_F(Playback, ValuesBeyondTheLimitsDrawAtTheLimit) {
     run();
 }
 
+// A band whose minimum lies above its maximum holds every value at its maximum.
+TEST_F(Playback, ABandWithItsMinimumAboveItsMaximumHoldsTheMaximum) {
+    writeSettings(Plots({PlotSlot{0, kChannelRpm, 100, 50}}));
+    at(200, [&] {
+        for (uint16_t rpm : {20, 75, 200}) {
+            const Bytes record = PlaybackRecord(true, 1, 0, rpm);
+            uint8_t type = 0;
+            ASSERT_TRUE(dlg.ShowRecord(record.data(), record.size(), 0, type, true));
+            EXPECT_EQ(5000, dlg.chart().Band(0).sample) << rpm;
+        }
+    });
+    run();
+}
+
 // A scaling typed as "nan" makes the analog value no number: the chart takes it as no data.
 TEST_F(Playback, AnalogValueThatIsNoNumberIsNoData) {
     writeSettings(Plots({PlotSlot{0, kChannelAnalog1, 0, 10}}));
