@@ -106,14 +106,15 @@ TEST(QtTemplates, EveryControlIsAWidgetNamedByItsId) {
 
 // Nothing lies on top of anything else once the controls have their real pixel sizes (combo
 // boxes and bare check boxes take the height their style needs), and everything fits in the
-// window; the playback window's chart area lies to the right and is scrolled into view.
+// window; the playback window's content (its chart area to the right, scrolled into view in a
+// narrower window) stays within the width it was designed for.
 TEST(QtTemplates, ControlsDoNotOverlapAndFitTheWindow) {
     for (const DialogTemplate& tpl : AllDialogTemplates()) {
         SCOPED_TRACE(tpl.id);
         Built b = build(tpl.id);
         ASSERT_NE(nullptr, b.qt);
         QRect area(QPoint(0, 0), b.qt->dialog()->size());
-        if (tpl.id == ids::kTemplatePlayback) area.setWidth(b.qt->units().x(1260));
+        if (tpl.maxContentWidth > 0) area.setWidth(tpl.maxContentWidth);
         std::vector<std::pair<int, QRect>> placed;
         for (const ControlTemplate& c : tpl.controls) {
             if (c.kind == ControlKind::GroupBox) continue;
@@ -177,6 +178,7 @@ TEST(QtTemplates, DialogsHoldTheirControls) {
         {4004, 7028, K::PushButton, "Shutdown ECU"},
         {4004, 7051, K::PushButton, "Adjust TPS"},
         {4004, 7048, K::PushButton, "Configure Graph"},
+        {4004, 7052, K::Static, ""},
         {4004, 5053, K::Static, "Max:"},
         {4004, 5052, K::Static, "Min:"},
         {4007, 6053, K::Static, "Plot 1 Source:"},
@@ -212,7 +214,7 @@ TEST(QtTemplates, DialogsHoldTheirControls) {
 
     std::set<int> playback = {7036, 7037, 6071, 6050, 5048, 7010, 6052, 5050, 7035, 7007,
                               7008, 6051, 5049, 7031, 7032, 7034, 7033, 7015, 7016, 7030,
-                              7009, 6072, 7048, 7049, 9068, 5053, 5052, 7051};
+                              7009, 6072, 7048, 7049, 9068, 5053, 5052, 7051, 7052};
     range(playback, 6044, 6049);  // analog labels
     range(playback, 5042, 5047);  // analog fields and scale boxes
     range(playback, 6020, 6041);

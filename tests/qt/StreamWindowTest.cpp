@@ -1,7 +1,6 @@
 // The playback window with real widgets streaming from a simulated Live Tuner on the real clock:
 // the engine on the fields and the chart, Timing + and PW1 + seen in the stream, and the stream
-// logged to a file that reads back. A picture of the window while it streams and logs is left
-// for a person to look at.
+// logged to a file that reads back, the logging line counting up as it goes.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -9,10 +8,11 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <fstream>
 
-#include "QtTestSupport.h"
+#include "PlaybackWindowSupport.h"
 #include "logdata/LogFile.h"
 #include "playback/LivePlaybackDataDlg.h"
 #include "playback/PlaybackSettings.h"
@@ -38,6 +38,15 @@ W* Control(int id) {
 QString FieldText(int id) {
     auto* field = Control<QComboBox>(id);
     return field ? field->currentText() : QString();
+}
+QString LogLine() {
+    auto* line = Control<QLabel>(pb::kLogStatusLine);
+    return line ? line->text() : QString();
+}
+// The records a logging line counts: "... live.ltl: 123 records, ...".
+int RecordsOn(const QString& line) {
+    const qsizetype colon = line.indexOf(QStringLiteral(": "));
+    return colon < 0 ? -1 : line.mid(colon + 2).section(QLatin1Char(' '), 0, 0).toInt();
 }
 void QueueClick(int id) {
     QAbstractButton* b = Control<QAbstractButton>(id);
@@ -74,7 +83,7 @@ TEST(QtStream, StreamsLogsAndTunes) {
     CLivePlaybackDataDlg dlg;
     int stage = 0;
     QElapsedTimer since;
-    QString rpmSeen;
+    QString rpmSeen, logLine;
     Driver driver(
         [&] {
             QWidget* d = PlaybackWindow();
@@ -106,35 +115,32 @@ TEST(QtStream, StreamsLogsAndTunes) {
                     QueueClick(pb::kStartLogToFile);
                     ++stage;
                     return false;
-                case 3: {
-                    auto* files =
-                        qobject_cast<QFileDialog*>(findTopLevel(QStringLiteral("filedialog")));
-                    if (!files) return false;
-                    QMetaObject::invokeMethod(
-                        files,
-                        [files, logPath] {
-                            if (auto* name =
-                                    files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                                name->setText(QString::fromStdString(logPath));
-                            static_cast<QDialog*>(files)->accept();
-                        },
-                        Qt::QueuedConnection);
+                case 3:
+                    if (!answerFileDialog(QString::fromStdString(logPath))) return false;
                     since.start();
                     ++stage;
                     return false;
-                }
                 case 4:
-                    if (since.elapsed() < 1500) return false;
+                    if (since.elapsed() < 700) return false;
+                    logLine = LogLine();
+                    EXPECT_EQ(0, logLine.indexOf(QStringLiteral("Logging to live.ltl: ")))
+                        << logLine.toStdString();
+                    since.start();
+                    ++stage;
+                    return false;
+                case 5:
+                    if (since.elapsed() < 800) return false;
                     EXPECT_TRUE(dlg.loggingToFile());
                     EXPECT_NE(rpmSeen, FieldText(5025));
-                    EXPECT_TRUE(d->grab().save(pictureDir() + "/4004-streaming-1920x1080.png"));
-                    std::printf("picture: %s/4004-streaming-1920x1080.png\n",
-                                qPrintable(pictureDir()));
+                    // The count goes up as records come.
+                    EXPECT_GT(RecordsOn(LogLine()), RecordsOn(logLine)) << LogLine().toStdString();
                     QueueClick(pb::kStopLogToFile);
                     ++stage;
                     return false;
                 default:
                     EXPECT_FALSE(dlg.loggingToFile());
+                    EXPECT_EQ(0, LogLine().indexOf(QStringLiteral("Logging stopped: live.ltl holds ")))
+                        << LogLine().toStdString();
                     QMetaObject::invokeMethod(
                         d, [d] { static_cast<QDialog*>(d)->reject(); }, Qt::QueuedConnection);
                     return true;
