@@ -151,6 +151,7 @@ void CLivePlaybackDataDlg::StopLogToFile() {
 void CLivePlaybackDataDlg::LogWriteFailed(int error) {
     logWriteError_ = error != 0 ? error : EIO;
     logEnd_ = LogEnd::WriteFailed;
+    logFileGone_ = error == ENOENT;
     logEndMs_ = dornick::clock().nowMs();
     UpdateLogStatus();
     loggingToFile_ = false;
@@ -184,9 +185,12 @@ void CLivePlaybackDataDlg::UpdateLogStatus() {
                              Duration(logEndMs_ - logStartMs_) + ".";
             break;
         case LogEnd::WriteFailed:
-            logStatusText_ = "Logging stopped: " + name + " could not be written; it keeps " +
-                             RecordCount(logRecordsSaved_) + " in whole pages, " +
-                             ByteCount(logFileBytes_) + ".";
+            logStatusText_ = "Logging stopped: " + name +
+                             (logFileGone_
+                                  ? " was removed or moved away."
+                                  : " could not be written; it keeps " +
+                                        RecordCount(logRecordsSaved_) + " in whole pages, " +
+                                        ByteCount(logFileBytes_) + ".");
             break;
     }
     if (!logContinued_.empty()) logStatusText_ += " " + logContinued_;

@@ -233,6 +233,7 @@ private:
     // What the logging line tells about the log file of this window.
     enum class LogEnd { Logging, Stopped, WriteFailed };
     LogEnd logEnd_ = LogEnd::Logging;
+    bool logFileGone_ = false;  // the write failed because the file was no longer there
     int64_t logStartMs_ = 0, logEndMs_ = 0;
     int64_t logRecords_ = 0;       // taken into pages, the page in progress included
     int64_t logRecordsSaved_ = 0;  // in the pages written to the file
