@@ -98,8 +98,12 @@ Outcome RunLogInfo(Context& c) {
                   summary.logs.size() == 1 ? "" : "s", summary.pageSize);
     c.say(path + line);
     for (const LogSummary& s : summary.logs) {
+        // Logs are numbered from 1, as the playback window lists them; the CSV export (and
+        // the file's pages) number them from 0, which is said beside.
+        const int listed = s.number + 1;
         Json log = Json::Object();
         log.set("number", s.number)
+            .set("list_number", listed)
             .set("record_kind", RecordKindName(s.recordSize))
             .set("record_size", s.recordSize)
             .set("records", s.records)
@@ -114,10 +118,12 @@ Outcome RunLogInfo(Context& c) {
                 s.ecuType ? Json(WithoutPrefix(s.firmwareText, kFirmwarePrefix)) : Json());
         logs.push(std::move(log));
 
-        std::snprintf(
-            line, sizeof line, "Log %d: %d %s records (%d valid) in %d page%s, from %s to %s\n",
-            s.number, s.records, RecordKindName(s.recordSize), s.validRecords, s.pages,
-            s.pages == 1 ? "" : "s", Seconds(s.startMs).c_str(), Seconds(s.endMs).c_str());
+        std::snprintf(line, sizeof line,
+                      "Log %d (CSV log number %d): %d %s records (%d valid) in %d page%s, from %s "
+                      "to %s\n",
+                      listed, s.number, s.records, RecordKindName(s.recordSize), s.validRecords,
+                      s.pages, s.pages == 1 ? "" : "s", Seconds(s.startMs).c_str(),
+                      Seconds(s.endMs).c_str());
         c.say(line);
         if (s.ecuType)
             c.say("  " + s.ecuTypeText + "\n  " + s.firmwareText + "\n");
