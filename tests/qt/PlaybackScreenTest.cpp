@@ -187,6 +187,9 @@ TEST(PlaybackScreen, FitsTheScreenAndGivesTheChartItsRoom) {
         EXPECT_EQ(std::min(chart().width() - 2, d->width() - chart().left() - 1),
                   dlg.chart().clientRect().right);
         EXPECT_EQ(chart().height() - 2, dlg.chart().clientRect().bottom);
+        std::printf("%s: window %dx%d, chart drawing area %dx%d\n", screen.c_str(),
+                    Framed(d).width(), Framed(d).height(), dlg.chart().clientRect().right,
+                    dlg.chart().clientRect().bottom);
         picture(d, "idle");
         click(pb::kPlaybackFromFile);
         return true;
