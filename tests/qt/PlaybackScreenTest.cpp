@@ -5,6 +5,7 @@
 // on a full-HD screen), and the chart takes the room. Pictures of it idle, playing six plots and
 // streaming while it logs are left for a person to look at.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +27,15 @@ using namespace dornick::qttest;
 namespace pb = ids::playback;
 
 namespace {
+
+// "1366x768", or "3840x2160@200%" for a screen shown at 200 %.
+std::string ScreenName() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal scale = screen->devicePixelRatio();
+    const QSize pixels = screen->geometry().size() * scale;
+    return std::to_string(pixels.width()) + "x" + std::to_string(pixels.height()) +
+           (scale != 1 ? "@" + std::to_string(int(scale * 100)) + "%" : std::string());
+}
 
 QRect Framed(const QWidget* d) {
     return d->frameGeometry();
@@ -100,10 +110,17 @@ void ExpectEveryControlInReach(ui::QtDialogWindow& qt, int reach) {
 }  // namespace
 
 TEST(PlaybackScreen, FitsTheScreenAndGivesTheChartItsRoom) {
-    const std::string screen = testScreen().name();
+    const std::string screen = ScreenName();
     SCOPED_TRACE(screen);
     auto picture = [&](QWidget* d, const char* what) {
-        save(d, QString::fromStdString("4004-" + screen + "-" + what + ".png"));
+        const QString name = QString::fromStdString("4004-" + screen + "-" + what);
+        save(d, name + QStringLiteral(".png"));
+        // On a display with a window manager, the screen as the user sees it too.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            const QString path = pictureDir() + QLatin1Char('/') + name + QStringLiteral("-screen.png");
+            EXPECT_TRUE(d->screen()->grabWindow(0).save(path));
+            std::printf("picture: %s\n", qPrintable(path));
+        }
     };
     test::TempDir dir;
     WriteSixPlots(dir);
@@ -169,7 +186,11 @@ TEST(PlaybackScreen, FitsTheScreenAndGivesTheChartItsRoom) {
     // As large as the screen allows: the chart takes the height, and on a full-HD screen every
     // control is in view.
     s.then([&] {
-        EXPECT_TRUE(Available(d).contains(Framed(d)));
+        EXPECT_TRUE(Available(d).contains(Framed(d)))
+            << Framed(d).x() << "," << Framed(d).y() << " " << Framed(d).width() << "x"
+            << Framed(d).height() << " client " << d->geometry().x() << "," << d->geometry().y()
+            << " " << d->width() << "x" << d->height() << " on " << Available(d).width() << "x"
+            << Available(d).height();
         int minimum, range, page;
         dlg.window().range(ui::kWindowScrollBar, minimum, range, page);
         ExpectEveryControlInReach(*qt, range);

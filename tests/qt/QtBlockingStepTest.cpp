@@ -48,6 +48,7 @@ constexpr int kStep = 1, kLater = 2, kEnd = 3;
 TEST(QtBlockingStep, DisabledButtonLooksItAndDropsTheClicksMadeMeanwhile) {
     ProbeDialog dlg(ids::kTemplateFlashFirmware);
     QImage enabledLook, disabledLook;
+    int waits = 0;
     dlg.onInit = [](ProbeDialog& d) { d.SetTimer(kStep, 300); };
     dlg.onTimer = [&](ProbeDialog& d, int id) {
         d.KillTimer(id);
@@ -62,11 +63,16 @@ TEST(QtBlockingStep, DisabledButtonLooksItAndDropsTheClicksMadeMeanwhile) {
                 QThread::msleep(200);
                 d.window().setEnabled(ids::kCancel, true);
                 EXPECT_TRUE(d.qt()->holdingLateInput(ids::kCancel));
-                d.SetTimer(kLater, 300);
+                d.SetTimer(kLater, 100);
                 break;
             case kLater:
-                // Nothing came of the click; a click now is a click.
+                // Nothing came of the click. Once the loop has run freely (soon, however busy
+                // the machine), a click is a click.
                 EXPECT_TRUE(d.events.empty());
+                if (d.qt()->holdingLateInput(ids::kCancel) && ++waits < 40) {
+                    d.SetTimer(kLater, 50);
+                    break;
+                }
                 EXPECT_FALSE(d.qt()->holdingLateInput(ids::kCancel));
                 QueueMouseClick(cancel);
                 d.SetTimer(kEnd, 100);

@@ -22,6 +22,14 @@ QString pictureDir() {
     return dir;
 }
 
+namespace {
+
+// The screen the offscreen platform shows, in device pixels.
+struct TestScreen {
+    int width = 1920, height = 1080;
+    int scale = 1;  // 2: shown at 200 %
+};
+
 TestScreen testScreen() {
     TestScreen s;
     const char* wanted = std::getenv("DORNICK_TEST_SCREEN");
@@ -31,13 +39,6 @@ TestScreen testScreen() {
     }
     return s;
 }
-
-std::string TestScreen::name() const {
-    return std::to_string(width) + "x" + std::to_string(height) +
-           (scale != 1 ? "@" + std::to_string(scale * 100) + "%" : std::string());
-}
-
-namespace {
 
 int g_argc = 1;
 char g_arg0[] = "dornick_qt_tests";

@@ -147,12 +147,4 @@ inline void queueClick(QMessageBox* box, QMessageBox::StandardButton which) {
 // Where the tests leave pictures of the dialogs for a person to look at.
 QString pictureDir();
 
-// The screen the offscreen platform shows (see QtTestApp.cpp), in device pixels.
-struct TestScreen {
-    int width = 1920, height = 1080;
-    int scale = 1;  // 2: shown at 200 %
-    std::string name() const;  // "1920x1080", "3840x2160@200%"
-};
-TestScreen testScreen();
-
 }  // namespace dornick::qttest
