@@ -16,11 +16,7 @@
 #include "PlaybackWindowSupport.h"
 #include "platform/ui/qt/QtDialogLayout.h"
 #include "platform/ui/qt/QtDialogWindow.h"
-#include "playback/PlaybackSettings.h"
 #include "resources/DialogTemplate.h"
-#include "sim/LiveTunerSim.h"
-#include "sim/SimulatorBus.h"
-#include "support/TempDir.h"
 
 using namespace dornick;
 using namespace dornick::qttest;
@@ -69,17 +65,6 @@ constexpr int kSources[kPlotCount] = {kChannelRpm,           kChannelThrottlePos
 constexpr int32_t kLimits[kPlotCount][2] = {{0, 9000}, {0, 100}, {-20, 120},
                                             {8, 16},   {0, 50},  {0, 110}};
 
-void WriteSixPlots(const test::TempDir& dir) {
-    PlaybackSettings settings;
-    settings.scale = {0, 500, 0, 500};
-    for (int k = 1; k <= kPlotCount; ++k)
-        settings.plots.plot(k) =
-            PlotSlot{0, kSources[k - 1], kLimits[k - 1][0], kLimits[k - 1][1]};
-    settings.plots.scalePlot = 1;
-    const std::vector<unsigned char> bytes = EncodeSettings(settings);
-    dir.file("data/Quorvane/settings.bak", std::string(bytes.begin(), bytes.end()));
-}
-
 // Every control of the template where the user can reach it: within the content that the
 // window shows or scrolls to (`reach` pixels beyond its client width), and on a window that
 // shows it all, inside the client area, whole (as wide as its text needs) and apart from the
@@ -123,14 +108,9 @@ TEST(PlaybackScreen, FitsTheScreenAndGivesTheChartItsRoom) {
         }
     };
     test::TempDir dir;
-    WriteSixPlots(dir);
+    WriteSixPlots(dir, kSources, kLimits);
     const std::string logPath = dir.file("live.ltl");
-    sim::SimulatorBus bus;
-    auto tuner = std::make_shared<sim::LiveTunerSim>();
-    tuner->setLatencyMs(3);
-    tuner->status().state |= state::kFullDiagnosticsBit;
-    bus.attachSerial(tuner, sim::kLiveTunerHardwareId, "/dev/ttyACM0");
-    DeviceBus* previousBus = setDeviceBus(&bus);
+    StreamingLiveTuner liveTuner;
 
     CLivePlaybackDataDlg dlg;
     Script s;
@@ -248,12 +228,8 @@ TEST(PlaybackScreen, FitsTheScreenAndGivesTheChartItsRoom) {
     });
     s.wait(100);
     s.then([&] {
-        QMetaObject::invokeMethod(
-            d, [d] { d->reject(); }, Qt::QueuedConnection);
+        QueueClose(d);
         return true;
     });
-    Driver driver([&] { return s(); }, 60000);
-    EXPECT_EQ(ui::IDCANCEL, dlg.DoModal());
-    EXPECT_TRUE(driver.done()) << "stopped at step " << s.reached();
-    setDeviceBus(previousBus);
+    RunToTheEnd(dlg, s);
 }

@@ -18,11 +18,46 @@
 #include <vector>
 
 #include "QtTestSupport.h"
+#include "device/LiveTunerProtocol.h"
 #include "platform/ui/qt/QtControls.h"
 #include "playback/LivePlaybackDataDlg.h"
+#include "playback/PlaybackSettings.h"
 #include "resources/ControlIds.h"
+#include "sim/LiveTunerSim.h"
+#include "sim/SimulatorBus.h"
+#include "support/TempDir.h"
 
 namespace dornick::qttest {
+
+// A simulated Live Tuner on the device bus for as long as this lives, streaming full records.
+struct StreamingLiveTuner {
+    sim::SimulatorBus bus;
+    std::shared_ptr<sim::LiveTunerSim> tuner = std::make_shared<sim::LiveTunerSim>();
+    DeviceBus* previous = nullptr;
+
+    StreamingLiveTuner() {
+        tuner->setLatencyMs(3);
+        tuner->status().state |= state::kFullDiagnosticsBit;
+        bus.attachSerial(tuner, sim::kLiveTunerHardwareId, "/dev/ttyACM0");
+        previous = setDeviceBus(&bus);
+    }
+    ~StreamingLiveTuner() { setDeviceBus(previous); }
+    StreamingLiveTuner(const StreamingLiveTuner&) = delete;
+    StreamingLiveTuner& operator=(const StreamingLiveTuner&) = delete;
+};
+
+// A settings file with six plots of these sources and limits, plot 1 labelling the scale, and
+// the analog inputs in plain volts.
+inline void WriteSixPlots(const test::TempDir& dir, const int (&sources)[kPlotCount],
+                          const int32_t (&limits)[kPlotCount][2]) {
+    PlaybackSettings settings;
+    settings.scale = {0, 500, 0, 500};
+    for (int k = 1; k <= kPlotCount; ++k)
+        settings.plots.plot(k) = PlotSlot{0, sources[k - 1], limits[k - 1][0], limits[k - 1][1]};
+    settings.plots.scalePlot = 1;
+    const std::vector<unsigned char> bytes = EncodeSettings(settings);
+    dir.file("data/Quorvane/settings.bak", std::string(bytes.begin(), bytes.end()));
+}
 
 // Steps run in order from the driver's ticks; a step returns true when it is done.
 class Script {
@@ -45,6 +80,18 @@ private:
     std::vector<std::function<bool()>> steps_;
     size_t next_ = 0;
 };
+
+// Runs the window through the script, which must get to its end and close the window.
+inline void RunToTheEnd(CLivePlaybackDataDlg& dlg, Script& script) {
+    Driver driver([&] { return script(); }, 60000);
+    EXPECT_EQ(ui::IDCANCEL, dlg.DoModal());
+    EXPECT_TRUE(driver.done()) << "stopped at step " << script.reached();
+}
+// Closes `d` with its close box, from the event loop.
+inline void QueueClose(QDialog* d) {
+    QMetaObject::invokeMethod(
+        d, [d] { d->reject(); }, Qt::QueuedConnection);
+}
 
 inline QDialog* window(int templateId) {
     return qobject_cast<QDialog*>(findTopLevel(QString::number(templateId)));

@@ -172,15 +172,10 @@ TEST(QtPlayback, AUserGoesThroughTheWindow) {
     s.wait(100);
     s.then([&] {
         ExpectChartShownAsDrawn(dlg);
-        QMetaObject::invokeMethod(
-            d, [d] { d->reject(); }, Qt::QueuedConnection);
+        QueueClose(d);
         return true;
     });
-    {
-        Driver driver([&] { return s(); }, 60000);
-        EXPECT_EQ(ui::IDCANCEL, dlg.DoModal());
-        EXPECT_TRUE(driver.done()) << "stopped at step " << s.reached();
-    }
+    RunToTheEnd(dlg, s);
 
     // Opened again: the six plots and the scale come back from the settings file.
     Script again;

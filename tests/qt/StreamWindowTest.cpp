@@ -59,26 +59,15 @@ void QueueClick(int id) {
 
 TEST(QtStream, StreamsLogsAndTunes) {
     test::TempDir dir;
-    PlaybackSettings settings;
-    settings.scale = {0, 500, 0, 500};
     const int sources[kPlotCount] = {kChannelRpm,           kChannelThrottlePosition,
                                      kChannelCoolantTemp,   kChannelInjector1Pulsewidth,
                                      kChannelTimingAdvance, kChannelAnalog1};
     const int32_t limits[kPlotCount][2] = {{0, 9000}, {0, 100}, {-20, 120},
                                            {0, 20},   {0, 50},  {0, 5}};
-    for (int k = 1; k <= kPlotCount; ++k)
-        settings.plots.plot(k) = PlotSlot{0, sources[k - 1], limits[k - 1][0], limits[k - 1][1]};
-    settings.plots.scalePlot = 1;
-    const std::vector<unsigned char> bytes = EncodeSettings(settings);
-    dir.file("data/Quorvane/settings.bak", std::string(bytes.begin(), bytes.end()));
+    WriteSixPlots(dir, sources, limits);
     const std::string logPath = dir.file("live.ltl");
-
-    sim::SimulatorBus bus;
-    auto tuner = std::make_shared<sim::LiveTunerSim>();
-    tuner->setLatencyMs(3);
-    tuner->status().state |= state::kFullDiagnosticsBit;
-    bus.attachSerial(tuner, sim::kLiveTunerHardwareId, "/dev/ttyACM0");
-    DeviceBus* previousBus = setDeviceBus(&bus);
+    auto liveTuner = std::make_unique<StreamingLiveTuner>();
+    const std::shared_ptr<sim::LiveTunerSim> tuner = liveTuner->tuner;
 
     CLivePlaybackDataDlg dlg;
     int stage = 0;
@@ -149,7 +138,7 @@ TEST(QtStream, StreamsLogsAndTunes) {
         30000);
     EXPECT_EQ(ui::IDCANCEL, dlg.DoModal());
     EXPECT_TRUE(driver.done()) << "stopped at stage " << stage;
-    setDeviceBus(previousBus);
+    liveTuner.reset();
     EXPECT_TRUE(tuner->protocolErrors().empty());
 
     // The log reads back: full records, every one of them valid.
