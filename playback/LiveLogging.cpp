@@ -26,7 +26,8 @@ std::string ShownName(const std::string& path) {
     constexpr size_t kLongest = 48;
     std::string name = path.substr(path.find_last_of('/') + 1);
     if (name.size() > kLongest)
-        name = name.substr(0, kLongest / 2 - 2) + "..." + name.substr(name.size() - kLongest / 2 + 1);
+        name =
+            name.substr(0, kLongest / 2 - 2) + "..." + name.substr(name.size() - kLongest / 2 + 1);
     return name;
 }
 
@@ -180,17 +181,16 @@ void CLivePlaybackDataDlg::UpdateLogStatus() {
                              Duration(dornick::clock().nowMs() - logStartMs_) + ".";
             break;
         case LogEnd::Stopped:
-            logStatusText_ = "Logging stopped: " + name + " holds " + RecordCount(logRecordsSaved_) +
-                             ", " + ByteCount(logFileBytes_) + ", " +
-                             Duration(logEndMs_ - logStartMs_) + ".";
+            logStatusText_ = "Logging stopped: " + name + " holds " +
+                             RecordCount(logRecordsSaved_) + ", " + ByteCount(logFileBytes_) +
+                             ", " + Duration(logEndMs_ - logStartMs_) + ".";
             break;
         case LogEnd::WriteFailed:
-            logStatusText_ = "Logging stopped: " + name +
-                             (logFileGone_
-                                  ? " was removed or moved away."
-                                  : " could not be written; it keeps " +
-                                        RecordCount(logRecordsSaved_) + " in whole pages, " +
-                                        ByteCount(logFileBytes_) + ".");
+            logStatusText_ =
+                "Logging stopped: " + name +
+                (logFileGone_ ? " was removed or moved away."
+                              : " could not be written; it keeps " + RecordCount(logRecordsSaved_) +
+                                    " in whole pages, " + ByteCount(logFileBytes_) + ".");
             break;
     }
     if (!logContinued_.empty()) logStatusText_ += " " + logContinued_;

@@ -59,9 +59,11 @@ void CLivePlaybackDataDlg::KeepChartLayout() {
     // Below the chart: the row of minimums, then the margin the content keeps above its top.
     const DialogTemplate* tpl = FindDialogTemplate(templateId());
     int topMargin = window().controlRect(tpl->controls.front().id).top, lowest = 0;
-    for (const ControlTemplate& c : tpl->controls) topMargin = std::min(topMargin, window().controlRect(c.id).top);
+    for (const ControlTemplate& c : tpl->controls)
+        topMargin = std::min(topMargin, window().controlRect(c.id).top);
     for (const auto& [id, r] : chartLayout_) lowest = std::max(lowest, r.bottom);
-    roomBelowChart_ = lowest - chartLayout_.at(pb::kChartPlaceholder).bottom + std::max(topMargin, 0);
+    roomBelowChart_ =
+        lowest - chartLayout_.at(pb::kChartPlaceholder).bottom + std::max(topMargin, 0);
 }
 
 void CLivePlaybackDataDlg::LayOutChartArea() {

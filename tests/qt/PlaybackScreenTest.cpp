@@ -4,6 +4,8 @@
 // scrolls it, as large as the screen allows every control is in reach (in view, whole and apart
 // on a full-HD screen), and the chart takes the room. Pictures of it idle, playing six plots and
 // streaming while it logs are left for a person to look at.
+#include <QtTest/qtestspontaneevent.h>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -51,11 +53,14 @@ QRect Content(QWidget* d) {
     QScrollBar* bar = WindowBar(d);
     return QRect(0, 0, d->width(), d->height() - (bar && bar->isVisible() ? bar->height() : 0));
 }
-void Wheel(QWidget* d, QPoint angle) {
-    const QPointF at(d->width() / 2.0, 20);
-    QWheelEvent e(at, d->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+// A wheel turned over `w`, as the application delivers the window system's (to the widget,
+// then on up to the window while nobody takes it).
+void Wheel(QWidget* w, QPoint angle) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
-    QApplication::sendEvent(d, &e);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QApplication::sendEvent(w, &e);
 }
 
 // Channels that the sample log's short records and the simulated engine both move.
@@ -82,7 +87,8 @@ void ExpectEveryControlInReach(ui::QtDialogWindow& qt, int reach) {
         const QRect r = w->geometry();
         EXPECT_GE(r.left(), 0);
         EXPECT_LE(r.right(), content.right() + reach);
-        EXPECT_TRUE(r.top() >= 0 && r.bottom() <= content.bottom()) << r.top() << ".." << r.bottom();
+        EXPECT_TRUE(r.top() >= 0 && r.bottom() <= content.bottom())
+            << r.top() << ".." << r.bottom();
         if (!allInView) continue;
         EXPECT_TRUE(content.contains(r));
         EXPECT_GE(r.width(), ui::TextWidthNeeded(c, w)) << c.text;
@@ -102,7 +108,8 @@ TEST(PlaybackScreen, FitsTheScreenAndGivesTheChartItsRoom) {
         save(d, name + QStringLiteral(".png"));
         // On a display with a window manager, the screen as the user sees it too.
         if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-            const QString path = pictureDir() + QLatin1Char('/') + name + QStringLiteral("-screen.png");
+            const QString path =
+                pictureDir() + QLatin1Char('/') + name + QStringLiteral("-screen.png");
             EXPECT_TRUE(d->screen()->grabWindow(0).save(path));
             std::printf("picture: %s\n", qPrintable(path));
         }
@@ -148,13 +155,18 @@ TEST(PlaybackScreen, FitsTheScreenAndGivesTheChartItsRoom) {
         EXPECT_EQ(1920 - d->width(), range);
         ExpectEveryControlInReach(*qt, range);
         const int step = range / 5;
+        QWidget* field = qt->control(pb::kSampleTime);  // disabled: the wheel passes it on
+        QWidget* box = qt->control(pb::kAnalog2Five);   // without the focus: likewise
         const struct {
+            QWidget* over;
             QPoint angle;
             int offset;
-        } turns[] = {{{0, -120}, step}, {{-120, 0}, 2 * step}, {{0, 240}, 0}, {{0, 60}, 0}};
+        } turns[] = {{d, {0, -120}, step},   {d, {-120, 0}, 2 * step}, {d, {0, 240}, 0},
+                     {bar, {0, -120}, step}, {field, {0, 120}, 0},     {box, {0, -120}, step},
+                     {box, {0, 120}, 0},     {d, {0, 60}, 0}};
         for (const auto& turn : turns) {
-            Wheel(d, turn.angle);
-            EXPECT_EQ(turn.offset, dlg.scrollOffset());
+            Wheel(turn.over, turn.angle);
+            EXPECT_EQ(turn.offset, dlg.scrollOffset()) << turn.over->objectName().toStdString();
         }
         chartAtMinimum = chart();
         clientHeightAtMinimum = Content(d).height();

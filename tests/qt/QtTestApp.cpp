@@ -51,7 +51,8 @@ std::string OffscreenScreenFile(const TestScreen& s) {
     if (fd < 0) return {};
     const std::string json =
         "{\"windowFrameMargins\": true, \"screens\": [{\"name\": \"test\", \"x\": 0, \"y\": 0, "
-        "\"width\": " + std::to_string(s.width) + ", \"height\": " + std::to_string(s.height) +
+        "\"width\": " +
+        std::to_string(s.width) + ", \"height\": " + std::to_string(s.height) +
         ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}";
     const bool written = write(fd, json.data(), json.size()) == ssize_t(json.size());
     close(fd);
@@ -68,7 +69,8 @@ public:
             const std::string offscreen =
                 screenFile_.empty() ? "offscreen" : "offscreen:configfile=" + screenFile_;
             setenv("QT_QPA_PLATFORM", offscreen.c_str(), 1);
-            if (screen.scale != 1) setenv("QT_SCALE_FACTOR", std::to_string(screen.scale).c_str(), 1);
+            if (screen.scale != 1)
+                setenv("QT_SCALE_FACTOR", std::to_string(screen.scale).c_str(), 1);
         }
         app_ = std::make_unique<QApplication>(g_argc, g_argv);
         ui::setDefaultUiBackend(ui::qtUiBackend());

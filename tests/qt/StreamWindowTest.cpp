@@ -128,7 +128,8 @@ TEST(QtStream, StreamsLogsAndTunes) {
                     return false;
                 default:
                     EXPECT_FALSE(dlg.loggingToFile());
-                    EXPECT_EQ(0, LogLine().indexOf(QStringLiteral("Logging stopped: live.ltl holds ")))
+                    EXPECT_EQ(0,
+                              LogLine().indexOf(QStringLiteral("Logging stopped: live.ltl holds ")))
                         << LogLine().toStdString();
                     QMetaObject::invokeMethod(
                         d, [d] { static_cast<QDialog*>(d)->reject(); }, Qt::QueuedConnection);

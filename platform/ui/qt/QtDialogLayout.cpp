@@ -20,6 +20,24 @@ namespace dornick::ui {
 
 namespace {
 
+// The dialog font's units: a quarter of its average character width across, an eighth of its
+// height down.
+struct DialogUnits {
+    explicit DialogUnits(const QFont& font) {
+        QFontMetricsF fm(font);
+        const double baseX = fm.horizontalAdvance(QStringLiteral(
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                             52.0;
+        const double baseY = std::ceil(fm.height());
+        perUnitX = (baseX > 0 ? baseX : 6) / 4.0;
+        perUnitY = (baseY > 0 ? baseY : 13) / 8.0;
+    }
+    // Edges are converted, not sizes, so that controls that meet in units meet on screen.
+    int y(int units) const { return int(std::lround(units * perUnitY)); }
+
+    double perUnitX, perUnitY;
+};
+
 // Dialog units to pixels across, one scale plus the room texts asked for: pixel(e) = e * scale
 // + the widening of every edge at or left of e. Edges are those of the controls and the window.
 class Ruler {
@@ -85,28 +103,6 @@ QMargins MarginsOf(const QWidget* w) {
 
 }  // namespace
 
-DialogUnits::DialogUnits(const QFont& font) {
-    QFontMetricsF fm(font);
-    const double baseX =
-        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-        52.0;
-    const double baseY = std::ceil(fm.height());
-    perUnitX_ = (baseX > 0 ? baseX : 6) / 4.0;
-    perUnitY_ = (baseY > 0 ? baseY : 13) / 8.0;
-}
-
-int DialogUnits::x(int units) const {
-    return int(std::lround(units * perUnitX_));
-}
-int DialogUnits::y(int units) const {
-    return int(std::lround(units * perUnitY_));
-}
-
-QRect DialogUnits::toPixels(int x0, int y0, int width, int height) const {
-    const int left = x(x0), top = y(y0);
-    return QRect(left, top, x(x0 + width) - left, y(y0 + height) - top);
-}
-
 int TextWidthNeeded(const ControlTemplate& c, const QWidget* widget) {
     if (!widget || c.text.empty()) return 0;
     switch (c.kind) {
@@ -157,7 +153,7 @@ TemplatePlacement PlaceTemplate(const DialogTemplate& tpl, const QFont& font,
         if (pixels > 0) needs.push_back({c.x, c.x + c.width, pixels});
     }
     Ruler ruler(tpl, std::move(needs));
-    double scale = units.perUnitX();
+    double scale = units.perUnitX;
     ruler.layOut(scale);
     if (tpl.maxContentWidth > 0 && !tpl.controls.empty() &&
         ContentWidth(tpl, ruler) > tpl.maxContentWidth) {
@@ -174,7 +170,6 @@ TemplatePlacement PlaceTemplate(const DialogTemplate& tpl, const QFont& font,
     }
 
     TemplatePlacement placed;
-    placed.perUnitX = scale;
     placed.size = QSize(ruler.at(tpl.width), units.y(tpl.height));
     for (const ControlTemplate& c : tpl.controls) {
         const int left = ruler.at(c.x), top = units.y(c.y);
@@ -223,8 +218,8 @@ QRect AvailableArea(const QWidget* window) {
     return screen ? screen->availableGeometry() : QRect();
 }
 
-ClientLimits LimitsWithin(QSize minimumWithFrame, int maximumWidthWithFrame,
-                          const QMargins& frame, const QRect& area) {
+ClientLimits LimitsWithin(QSize minimumWithFrame, int maximumWidthWithFrame, const QMargins& frame,
+                          const QRect& area) {
     const int frameWidth = frame.left() + frame.right();
     const int frameHeight = frame.top() + frame.bottom();
     ClientLimits limits;
@@ -235,27 +230,28 @@ ClientLimits LimitsWithin(QSize minimumWithFrame, int maximumWidthWithFrame,
     }
     limits.minimum = QSize(std::max(0, width - frameWidth), std::max(0, height - frameHeight));
     if (maximumWidthWithFrame > 0)
-        limits.maximumWidth =
-            std::max(maximumWidthWithFrame - frameWidth, limits.minimum.width());
+        limits.maximumWidth = std::max(maximumWidthWithFrame - frameWidth, limits.minimum.width());
     return limits;
 }
 
-QRect FitOnArea(const QRect& client, const QMargins& frame, const QRect& area,
-                const QSize& minimum, bool resizable) {
+QRect FitOnArea(const QRect& client, const QMargins& frame, const QRect& area, const QSize& minimum,
+                bool resizable) {
     const int frameWidth = frame.left() + frame.right();
     const int frameHeight = frame.top() + frame.bottom();
     QSize size = client.size();
     if (resizable && !area.isEmpty())
         size = size.boundedTo(QSize(area.width() - frameWidth, area.height() - frameHeight))
                    .expandedTo(minimum);
-    QRect framed(client.left() - frame.left(), client.top() - frame.top(), size.width() + frameWidth,
-                 size.height() + frameHeight);
+    QRect framed(client.left() - frame.left(), client.top() - frame.top(),
+                 size.width() + frameWidth, size.height() + frameHeight);
     if (!area.isEmpty()) {
         // Whole on the area where it fits; its top left corner on it where it does not.
-        framed.moveLeft(std::clamp(framed.left(), area.left(),
-                                   std::max(area.left(), area.left() + area.width() - framed.width())));
-        framed.moveTop(std::clamp(framed.top(), area.top(),
-                                  std::max(area.top(), area.top() + area.height() - framed.height())));
+        framed.moveLeft(
+            std::clamp(framed.left(), area.left(),
+                       std::max(area.left(), area.left() + area.width() - framed.width())));
+        framed.moveTop(
+            std::clamp(framed.top(), area.top(),
+                       std::max(area.top(), area.top() + area.height() - framed.height())));
     }
     return framed;
 }

@@ -21,28 +21,9 @@ class QWidget;
 
 namespace dornick::ui {
 
-// Dialog units to pixels at fixed scales.
-class DialogUnits {
-public:
-    explicit DialogUnits(const QFont& font);
-    DialogUnits(double pixelsPerUnitX, double pixelsPerUnitY)
-        : perUnitX_(pixelsPerUnitX), perUnitY_(pixelsPerUnitY) {}
-    // Edges are converted, not sizes, so that controls that meet in dialog units meet on screen.
-    QRect toPixels(int x, int y, int width, int height) const;
-    int x(int units) const;
-    int y(int units) const;
-    double perUnitX() const { return perUnitX_; }
-    double perUnitY() const { return perUnitY_; }
-
-private:
-    double perUnitX_;
-    double perUnitY_;
-};
-
 struct TemplatePlacement {
     std::map<int, QRect> controls;  // by control id, in the client area
     QSize size;                     // the client area at the template's own size
-    double perUnitX = 0;            // the scale across before texts widened anything
 };
 
 // Places `tpl` in `font`; `widgets` are its controls, made already, by id (their texts, styles
@@ -72,7 +53,7 @@ ClientLimits LimitsWithin(QSize minimumWithFrame, int maximumWidthWithFrame, con
 // Where a window with this client geometry and frame stays whole on `area`: its client size cut
 // to what fits (never below `minimum`) when it is resizable, and its frame moved inside. Returns
 // the frame's rectangle (a window's position is its frame's); the client is that less `frame`.
-QRect FitOnArea(const QRect& client, const QMargins& frame, const QRect& area,
-                const QSize& minimum, bool resizable);
+QRect FitOnArea(const QRect& client, const QMargins& frame, const QRect& area, const QSize& minimum,
+                bool resizable);
 
 }  // namespace dornick::ui

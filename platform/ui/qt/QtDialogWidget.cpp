@@ -30,6 +30,16 @@ void QtDialogWidget::passWheelUnlessFocused(QWidget* w) {
     w->installEventFilter(this);
 }
 
+void QtDialogWidget::scrollWindowWithWheel(QWidget* bar) {
+    windowBar_ = bar;
+    bar->installEventFilter(this);
+}
+
+bool QtDialogWidget::scrollWindow(QWheelEvent* e) {
+    const QPoint delta = e->angleDelta();
+    return window_.wheelScrolled(std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y());
+}
+
 void QtDialogWidget::keyPressEvent(QKeyEvent* e) {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (enter && (e->modifiers() & ~Qt::KeypadModifier) == 0) {
@@ -49,9 +59,9 @@ void QtDialogWidget::keyPressEvent(QKeyEvent* e) {
 bool QtDialogWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel) {
         auto* w = qobject_cast<QWidget*>(watched);
-        if (w && !w->hasFocus()) {
-            // Not taken here: the event goes on to the window.
-            event->ignore();
+        // The window's bar, or a combo box without the focus: the window scrolls.
+        if (watched == windowBar_ || (w && !w->hasFocus())) {
+            scrollWindow(static_cast<QWheelEvent*>(event));
             return true;
         }
     }
@@ -79,9 +89,7 @@ bool QtDialogWidget::event(QEvent* e) {
 }
 
 void QtDialogWidget::wheelEvent(QWheelEvent* e) {
-    // A touchpad's sideways swipe comes across, a mouse wheel down.
-    const QPoint delta = e->angleDelta();
-    if (window_.wheelScrolled(std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y()))
+    if (scrollWindow(e))
         e->accept();
     else
         QDialog::wheelEvent(e);

@@ -131,15 +131,14 @@ void QtDialogWindow::connectControl(const ControlTemplate& c, QWidget* w) {
     switch (c.kind) {
         case ControlKind::PushButton:
         case ControlKind::DefPushButton:
-            QObject::connect(static_cast<QPushButton*>(w), &QPushButton::clicked, d,
-                             [this, id] {
-                                 if (id == IDOK)
-                                     owner_.handleOk();
-                                 else if (id == IDCANCEL)
-                                     owner_.handleCancel();
-                                 else
-                                     owner_.handleCommand(id);
-                             });
+            QObject::connect(static_cast<QPushButton*>(w), &QPushButton::clicked, d, [this, id] {
+                if (id == IDOK)
+                    owner_.handleOk();
+                else if (id == IDCANCEL)
+                    owner_.handleCancel();
+                else
+                    owner_.handleCommand(id);
+            });
             break;
         case ControlKind::CheckBox:
         case ControlKind::RadioButton:
@@ -257,8 +256,7 @@ void QtDialogWindow::setText(int id, const std::string& text) {
         // followed by a space never forms.
         pb->setFormat(t);
         pb->setTextVisible(!t.isEmpty());
-    }
-    else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+    } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
         if (cb->isEditable())
             cb->setEditText(t);
         else
@@ -428,7 +426,8 @@ Rect QtDialogWindow::controlRect(int id) {
 }
 
 void QtDialogWindow::moveControl(int id, const Rect& place) {
-    if (QWidget* w = control(id)) w->setGeometry(place.left, place.top, place.width(), place.height());
+    if (QWidget* w = control(id))
+        w->setGeometry(place.left, place.top, place.width(), place.height());
 }
 
 Size QtDialogWindow::clientSize() {
@@ -485,6 +484,7 @@ void QtDialogWindow::setWindowScrollBar(int maximum, int page, int pos) {
         controls_[kWindowScrollBar] = sb;
         ranges_[kWindowScrollBar] = Range{0, 0, 0, 0};
         connectScrollBar(kWindowScrollBar, sb);
+        dialog_->scrollWindowWithWheel(sb);
     }
     Range& r = ranges_[kWindowScrollBar];
     r = Range{0, maximum, std::max(page, 0), pos};

@@ -157,8 +157,7 @@ TEST_F(Logging, TheLoggingLineCountsUpAndSaysWhenItStopped) {
     at(200, [&] {
         EXPECT_EQ("", text(pb::kLogStatusLine));
         startLog(path);
-        EXPECT_EQ("Logging to " + shown + ": 0 records, 2 bytes, 0 s.",
-                  text(pb::kLogStatusLine));
+        EXPECT_EQ("Logging to " + shown + ": 0 records, 2 bytes, 0 s.", text(pb::kLogStatusLine));
         const std::vector<Bytes> logged = Records(false, 1, 20);
         queue.insert(queue.end(), logged.begin(), logged.end());
     });
@@ -446,8 +445,8 @@ TEST_F(Logging, AStreamWithItsTroublesPlaysBackWhole) {
     });
     at(9000, [&] {
         EXPECT_EQ(Checked, check(pb::kFullDiagnostics));
-        EXPECT_TRUE(text(pb::kLogStatusLine)
-                        .ends_with(" 8 s. Record kind changed: continued in log 2."))
+        EXPECT_TRUE(
+            text(pb::kLogStatusLine).ends_with(" 8 s. Record kind changed: continued in log 2."))
             << text(pb::kLogStatusLine);
         logTo = clock.nowMs();
         ASSERT_TRUE(click(pb::kStopLogToFile));
