@@ -110,19 +110,17 @@ TEST(QtStream, StreamsLogsAndTunes) {
                     ++stage;
                     return false;
                 case 4:
-                    if (since.elapsed() < 700) return false;
+                    if (since.elapsed() < 500) return false;
                     logLine = LogLine();
                     EXPECT_EQ(0, logLine.indexOf(QStringLiteral("Logging to live.ltl: ")))
                         << logLine.toStdString();
-                    since.start();
                     ++stage;
                     return false;
                 case 5:
-                    if (since.elapsed() < 800) return false;
+                    // The count goes up as records come (as fast as a busy machine lets them).
+                    if (RecordsOn(LogLine()) <= RecordsOn(logLine) + 100) return false;
                     EXPECT_TRUE(dlg.loggingToFile());
                     EXPECT_NE(rpmSeen, FieldText(5025));
-                    // The count goes up as records come.
-                    EXPECT_GT(RecordsOn(LogLine()), RecordsOn(logLine)) << LogLine().toStdString();
                     QueueClick(pb::kStopLogToFile);
                     ++stage;
                     return false;
