@@ -99,7 +99,8 @@ const std::vector<CommandEntry>& Commands() {
          "show the logs a .ltl file holds (needs no device)",
          "Shows each log of the file: its record kind and count (and how many records are\n"
          "valid), its start and end time, and the ECU type and firmware of its first valid\n"
-         "record.\n",
+         "record. Logs are numbered from 1, as the playback window lists them; the CSV\n"
+         "export's log number (from 0) is shown beside.\n",
          1,
          {},
          RunLogInfo},

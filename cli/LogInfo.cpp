@@ -92,8 +92,12 @@ Outcome RunLogInfo(Context& c) {
                   summary.logs.size() == 1 ? "" : "s", summary.pageSize);
     c.say(path + line);
     for (const LogSummary& s : summary.logs) {
+        // Logs are numbered from 1, as the playback window lists them; the CSV export (and
+        // the file's pages) number them from 0, which is said beside.
+        const int listed = s.number + 1;
         Json log = Json::Object();
         log.set("number", s.number)
+            .set("list_number", listed)
             .set("record_kind", RecordKindName(s.recordSize))
             .set("record_size", s.recordSize)
             .set("records", s.records)
@@ -111,11 +115,13 @@ Outcome RunLogInfo(Context& c) {
         const std::string pages = std::to_string(s.pages) + (s.pages == 1 ? " page" : " pages");
         if (s.startMs && s.endMs)
             std::snprintf(line, sizeof line,
-                          "Log %d: %d %s records (%d valid) in %s, from %s to %s\n", s.number,
-                          s.records, RecordKindName(s.recordSize), s.validRecords, pages.c_str(),
-                          Seconds(*s.startMs).c_str(), Seconds(*s.endMs).c_str());
+                          "Log %d (CSV log number %d): %d %s records (%d valid) in %s, from %s "
+                          "to %s\n",
+                          listed, s.number, s.records, RecordKindName(s.recordSize), s.validRecords,
+                          pages.c_str(), Seconds(*s.startMs).c_str(), Seconds(*s.endMs).c_str());
         else
-            std::snprintf(line, sizeof line, "Log %d: no records in %s\n", s.number, pages.c_str());
+            std::snprintf(line, sizeof line, "Log %d (CSV log number %d): no records in %s\n",
+                          listed, s.number, pages.c_str());
         c.say(line);
         if (s.ecuType)
             c.say("  " + s.ecuTypeText + "\n  " + s.firmwareText + "\n");

@@ -8,7 +8,7 @@
 namespace dornick::cli {
 
 struct LogSummary {
-    int number = 0;
+    int number = 0;  // the log number in the file's pages and in the CSV export, from 0
     uint16_t recordSize = 0;
     int records = 0;       // as the pages count them
     int validRecords = 0;  // of those, the ones that decode (size, kind and CRC right)

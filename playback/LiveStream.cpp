@@ -91,6 +91,7 @@ void CLivePlaybackDataDlg::StreamTick() {
 void CLivePlaybackDataDlg::ShowStream() {
     for (const std::array<float, kPlotCount>& values : pendingColumns_) PushChartSample(values);
     pendingColumns_.clear();
+    if (loggingToFile_) UpdateLogStatus();
     RefreshControls();
     lastScreenMs_ = clock().nowMs();
 }

@@ -85,7 +85,9 @@ TEST_F(LogFiles, LogInfoSaysALogWithoutRecordsHasNone) {
     const std::string log = writeLog("two.ltl", 20, true);
     const test::ProgramRun text = dornick({"log-info", log});
     ASSERT_EQ(0, text.exitCode) << text.err;
-    EXPECT_NE(std::string::npos, text.out.find("\nLog 1: no records in 1 page\n")) << text.out;
+    EXPECT_NE(std::string::npos,
+              text.out.find("\nLog 2 (CSV log number 1): no records in 1 page\n"))
+        << text.out;
     EXPECT_EQ(std::string::npos, text.out.find("65535")) << text.out;
 
     const test::ProgramRun run = dornick({"log-info", log, "--json"});
