@@ -1,6 +1,7 @@
 // A flash through the command line (its terminal user interface, real timers, real time) into
-// the simulated ECU behind a pod with 1 ms per report each way, against the floor the protocol
-// sets for the same reports; and the CPU time the program spends meanwhile.
+// the simulated ECU behind a pod with 1 ms per report each way, against the floor the image
+// and the protocol set for a flash with instructions in a window; and the CPU time the program
+// spends meanwhile.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include "cli/Cli.h"
 #include "firmware/FirmwareWriter.h"
 #include "platform/devices/DeviceBus.h"
+#include "sim/PodSim.h"
 
 using namespace dornick;
 
@@ -55,11 +57,8 @@ void BM_FlashFromTheCommandLine(benchmark::State& state) {
         setDeviceBus(nullptr);
         if (code != 0 || !std::equal(image.begin(), image.end(), ecu->flash().begin()))
             state.SkipWithError("the ECU does not hold the image");
-        FlashCounts c = CountReports(*pod);
-        // Programming mode and erase steps, then one tick per page, each 1 ms.
-        c.ticks = 2 + (static_cast<int64_t>(image.size()) + 255) / 256;
         wall = took.count();
-        floor = static_cast<double>(FloorMs(c, kLatencyMs)) / 1000.0;
+        floor = static_cast<double>(FlashFloor(image).windowedMs(kLatencyMs)) / 1000.0;
     }
     state.counters["wall_s"] = wall;
     state.counters["floor_s"] = floor;

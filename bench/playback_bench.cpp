@@ -1,10 +1,14 @@
-// The playback window's costs.
-// BM_AppendColumnRing is one chart column with six bands on a 650 x 250 chart, as the window
-// draws it (a ring of columns); BM_AppendColumnScrollCopy is the same column done the plain
-// way, copying the whole picture on every append: the ratio of the two is the gain.
-// BM_ReplayChartWindow charts the 651 samples that end at the scroll position, decoding
-// included, as releasing the position's thumb does. BM_LoadLargeLog chooses and reads a 45 MB
-// log file and selects its largest log; its counters give the peak memory against the file.
+// The playback window's costs, each on a chart of the template's 650 x 250 pixels and on the
+// 974 x 948 one that the window gives its chart on a 1920 x 1080 screen.
+// BM_AppendColumnRing is one chart column with six bands, as the window draws it (a ring of
+// columns); BM_AppendColumnScrollCopy is the same column done the plain way, copying the whole
+// picture on every append: the ratio of the two is the gain.
+// BM_ReplayChartWindow charts the samples that end at the scroll position (one more than the
+// chart is wide), decoding included, as releasing the position's thumb does;
+// BM_ReplayChartWindowScrollCopy decodes the same records and charts them the plain way, without
+// the window's other work on each record (its status boxes), so that its ratio to the first
+// understates the gain. BM_LoadLargeLog chooses and reads a 45 MB log file and selects its
+// largest log; its counters give the peak memory against the file.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "chart/OscilloscopeCtrl.h"
+#include "logdata/DecodedSample.h"
 #include "platform/ui/headless/HeadlessUi.h"
 #include "playback/LivePlaybackDataDlg.h"
 #include "resources/ControlIds.h"
@@ -32,7 +37,10 @@ namespace {
 using namespace dornick;
 namespace pb = ids::playback;
 
-constexpr int kWidth = 650, kHeight = 250;
+// The chart sizes measured, width and height of the drawing area.
+void ChartSizes(benchmark::internal::Benchmark* b) {
+    b->Args({650, 250})->Args({974, 948});
+}
 constexpr int32_t kLimits[6][2] = {{0, 12000}, {0, 100}, {-50, 130}, {7, 17}, {0, 50}, {0, 100}};
 constexpr uint32_t kColours[6] = {0xFFFFFF, 0xFF6400, 0xFF00FF, 0xFFFF00, 0x0000FF, 0x00FF00};
 
@@ -55,9 +63,10 @@ std::vector<std::array<int32_t, 6>> Samples(size_t count) {
 }
 
 void BM_AppendColumnRing(benchmark::State& state) {
+    const int width = int(state.range(0)), height = int(state.range(1));
     ui::Dialog parent(ids::kTemplatePlayback);
     COscilloscopeCtrl chart;
-    chart.Create(ui::Rect{0, 0, kWidth + 2, kHeight + 2}, parent);
+    chart.Create(ui::Rect{0, 0, width + 2, height + 2}, parent);
     for (size_t k = 0; k < 6; ++k) {
         auto band = std::make_unique<COscilloscopeBand>();
         band->minimum = kLimits[k][0];
@@ -75,10 +84,10 @@ void BM_AppendColumnRing(benchmark::State& state) {
     benchmark::DoNotOptimize(chart.Picture().pixels);
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
-BENCHMARK(BM_AppendColumnRing);
+BENCHMARK(BM_AppendColumnRing)->Apply(ChartSizes);
 
 void BM_AppendColumnScrollCopy(benchmark::State& state) {
-    test::ScrollCopyChart chart(kWidth, kHeight);
+    test::ScrollCopyChart chart(int(state.range(0)), int(state.range(1)));
     for (size_t k = 0; k < 6; ++k) chart.addBand(kLimits[k][0], kLimits[k][1], kColours[k]);
     const auto samples = Samples(4096);
     size_t i = 0;
@@ -90,7 +99,7 @@ void BM_AppendColumnScrollCopy(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
-BENCHMARK(BM_AppendColumnScrollCopy);
+BENCHMARK(BM_AppendColumnScrollCopy)->Apply(ChartSizes);
 
 // A temporary folder for the log files and the window's settings.
 struct BenchFolder {
@@ -146,15 +155,19 @@ struct LoadedWindow {
 };
 
 void BM_ReplayChartWindow(benchmark::State& state) {
+    const int width = int(state.range(0)), height = int(state.range(1));
     BenchFolder files;
     LoadedWindow w(WriteLogs(files.path + "/replay.ltl", {3000}));
-    // A window whose chart shows 650 columns: 651 samples per replay.
+    // The chart made at a placeholder of the size measured, in a window wide enough to show it.
     auto& model = static_cast<ui::ModelWindow&>(w.dlg.window());
-    const ui::Rect place = model.controlRect(pb::kChartPlaceholder);
-    model.resizeClient(place.left + COscilloscopeCtrl::kEdge + kWidth, 750);
+    ui::Rect place = model.controlRect(pb::kChartPlaceholder);
+    place.right = place.left + width + 2 * COscilloscopeCtrl::kEdge;
+    place.bottom = place.top + height + 2 * COscilloscopeCtrl::kEdge;
+    model.moveControl(pb::kChartPlaceholder, place);
+    model.resizeClient(1920, 1080);
     w.dlg.PositionChart();
-    if (w.dlg.chart().clientRect().right != kWidth) {
-        state.SkipWithError("the chart is not 650 columns wide");
+    if (w.dlg.chart().clientRect().right != width || w.dlg.chart().clientRect().bottom != height) {
+        state.SkipWithError("the chart is not of the size measured");
         return;
     }
     int position = 1000;
@@ -163,10 +176,46 @@ void BM_ReplayChartWindow(benchmark::State& state) {
         w.dlg.ReplayChartWindow();
         position = position == 2900 ? 1000 : position + 1;
     }
-    state.counters["columns"] = kWidth + 1;
-    state.SetItemsProcessed(int64_t(state.iterations()) * (kWidth + 1));
+    state.counters["columns"] = width + 1;
+    state.SetItemsProcessed(int64_t(state.iterations()) * (width + 1));
 }
-BENCHMARK(BM_ReplayChartWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplayChartWindow)->Apply(ChartSizes)->Unit(benchmark::kMillisecond);
+
+// The same replay the plain way: each record decoded as the window decodes it, its six plot
+// values held to their bands' ranges, and one scroll-copy append per record.
+void BM_ReplayChartWindowScrollCopy(benchmark::State& state) {
+    const int width = int(state.range(0)), height = int(state.range(1));
+    BenchFolder files;
+    LoadedWindow w(WriteLogs(files.path + "/replay.ltl", {3000}));
+    test::ScrollCopyChart chart(width, height);
+    for (int k = 1; k <= 6; ++k)
+        chart.addBand(g_plotTable.plot(k).minimum, g_plotTable.plot(k).maximum,
+                      g_plotTable.plot(k).colour);
+    const std::vector<unsigned char>& data = w.dlg.logData();
+    const AnalogCalibration calibration{7.35f, 22.39f, 0.0f, 5.0f};
+    DecodedSample sample;
+    int position = 1000;
+    for (auto _ : state) {
+        for (int i = 0; i <= width; ++i) {
+            uint8_t type = 0;
+            const int32_t offset = w.dlg.SampleOffset(position - width + i);
+            if (offset < 0 || !DecodeLogRecord(data, offset, calibration, sample, type)) continue;
+            for (int k = 1; k <= 6; ++k) {
+                const float v = sample.channelValue[size_t(g_plotTable.channel(k))];
+                const int32_t lo = chart.band(size_t(k - 1)).minimum * 100;
+                const int32_t hi = chart.band(size_t(k - 1)).maximum * 100;
+                chart.band(size_t(k - 1)).sample =
+                    std::clamp(static_cast<int32_t>(v * 100.0f), lo, hi);
+            }
+            chart.append();
+        }
+        benchmark::ClobberMemory();
+        position = position == 2900 ? 1000 : position + 1;
+    }
+    state.counters["columns"] = width + 1;
+    state.SetItemsProcessed(int64_t(state.iterations()) * (width + 1));
+}
+BENCHMARK(BM_ReplayChartWindowScrollCopy)->Apply(ChartSizes)->Unit(benchmark::kMillisecond);
 
 long StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");

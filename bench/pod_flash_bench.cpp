@@ -1,8 +1,9 @@
-// Flashing a 64 KiB image into the simulated ECU through the pod, with 1 ms per report each
-// way (a full-speed USB HID interrupt endpoint polled every millisecond). Runs on virtual time
-// and reports the flash's duration against the floor the protocol itself sets (every report
-// and reply at 1 ms, the reads that verify the pages among them, plus the prescribed waits
-// and timer ticks), and the CPU time the library spends per flash.
+// Flashing a 64 KiB image into the simulated ECU through the pod, and writing a 2048-byte map
+// into the pod, with 1 ms per report each way (a full-speed USB HID interrupt endpoint polled
+// every millisecond). Each runs on virtual time through its export, with requests in a window
+// and one at a time in the same run, and is set against the floor the image (or the map) and
+// the protocol set (PodFlashFloor.h). The benchmark's own time is the CPU time the library and
+// the simulators spend per operation.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -11,7 +12,9 @@
 
 #include "PodFlashFloor.h"
 #include "api/Operations.h"
+#include "device/PodLimits.h"
 #include "device/PodProtocol.h"
+#include "device/PodWindow.h"
 #include "firmware/FirmwareWriter.h"
 #include "platform/devices/DeviceBus.h"
 #include "platform/ui/headless/HeadlessUi.h"
@@ -21,12 +24,60 @@ using namespace dornick;
 
 namespace {
 
-constexpr int kLatencyMs = 1;
+constexpr int kPaceMs = 1;
 
-FlashCounts Count(const sim::PodSim& pod, const ui::HeadlessUi& ui) {
-    FlashCounts c = CountReports(pod);
-    for (const ui::TimerStart& t : ui.timerStarts()) c.ticks += t.periodMs;
-    return c;
+// The simulated pod with its ECU on a bus of its own, the window the links get, and a
+// headless user interface on virtual time, for one operation.
+struct Bench {
+    explicit Bench(int window) {
+        pod::SetWindowSize(window);
+        pod->setLatencyMs(kPaceMs, kPaceMs);
+        bus.attachHid(pod, "/dev/hidraw0");
+        previous = setDeviceBus(&bus);
+    }
+    ~Bench() {
+        setDeviceBus(previous);
+        pod::SetWindowSize(0);
+    }
+    VirtualClock clock;
+    ui::HeadlessUi ui{clock};
+    std::shared_ptr<sim::EcuSim> ecu = std::make_shared<sim::EcuSim>();
+    std::shared_ptr<sim::PodSim> pod = std::make_shared<sim::PodSim>(ecu);
+    sim::SimulatorBus bus;
+    DeviceBus* previous = nullptr;
+};
+
+// Virtual milliseconds of one flash of the firmware file at `path`; -1 when the ECU does not
+// hold `image` afterwards.
+int64_t FlashMs(const std::string& path, const ByteArray& image, int window) {
+    Bench b(window);
+    b.ui.answerFile(path);
+    api::WriteFlash();
+    if (!std::equal(image.begin(), image.end(), b.ecu->flash().begin())) return -1;
+    return b.clock.nowMs();
+}
+
+int64_t MapWriteMs(const ByteArray& map, int window) {
+    Bench b(window);
+    CByteArray copy(map.begin(), map.end());
+    api::WriteMapToPod(copy, "bench.map");
+    if (!std::equal(map.begin(), map.end(), b.pod->memory().begin())) return -1;
+    return b.clock.nowMs();
+}
+
+void Report(benchmark::State& state, int64_t windowedMs, int64_t singleMs, const PodFloor& f) {
+    if (windowedMs < 0 || singleMs < 0) {
+        state.SkipWithError("the device does not hold what was written");
+        return;
+    }
+    const double floorMs = static_cast<double>(f.windowedMs(kPaceMs));
+    state.counters["windowed_s"] = static_cast<double>(windowedMs) / 1000.0;
+    state.counters["one_at_a_time_s"] = static_cast<double>(singleMs) / 1000.0;
+    state.counters["windowed_floor_s"] = floorMs / 1000.0;
+    state.counters["one_at_a_time_floor_s"] = static_cast<double>(f.oneAtATimeMs(kPaceMs)) / 1000.0;
+    state.counters["windowed_vs_one"] =
+        static_cast<double>(windowedMs) / static_cast<double>(singleMs);
+    state.counters["windowed_over_floor"] = static_cast<double>(windowedMs) / floorMs;
 }
 
 void BM_FlashEcu64KiB(benchmark::State& state) {
@@ -37,67 +88,58 @@ void BM_FlashEcu64KiB(benchmark::State& state) {
     const ByteArray image = BelievableFirmwareImage(64 * 1024, 42);
     std::ofstream(path, std::ios::binary) << WriteFirmwareText(image, {16, true});
 
-    int64_t virtualMs = 0, floorMs = 0;
-    FlashCounts counts;
+    int64_t windowed = 0, single = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        VirtualClock clock;
-        ui::HeadlessUi ui(clock);
-        auto ecu = std::make_shared<sim::EcuSim>();
-        auto podSim = std::make_shared<sim::PodSim>(ecu);
-        podSim->setLatencyMs(kLatencyMs, kLatencyMs);
-        sim::SimulatorBus bus;
-        bus.attachHid(podSim, "/dev/hidraw0");
-        setDeviceBus(&bus);
-        ui.answerFile(path);
-        state.ResumeTiming();
-
-        api::WriteFlash();
-
-        state.PauseTiming();
-        if (!std::equal(image.begin(), image.end(), ecu->flash().begin()))
-            state.SkipWithError("the ECU does not hold the image");
-        const FlashCounts c = Count(*podSim, ui);
-        virtualMs = clock.nowMs();
-        floorMs = FloorMs(c, kLatencyMs);
-        counts = c;
-        setDeviceBus(nullptr);
-        state.ResumeTiming();
+        windowed = FlashMs(path, image, pod::kDefaultWindow);
+        single = FlashMs(path, image, 1);
     }
-    state.counters["virtual_s"] = static_cast<double>(virtualMs) / 1000.0;
-    state.counters["floor_s"] = static_cast<double>(floorMs) / 1000.0;
-    state.counters["over_floor"] = static_cast<double>(virtualMs) / static_cast<double>(floorMs);
-    state.counters["reports"] = static_cast<double>(counts.reports);
-    state.counters["page_writes"] = static_cast<double>(counts.pageWrites);
-    state.counters["page_polls"] = static_cast<double>(counts.pagePolls);
-    state.counters["verify_reads"] = static_cast<double>(counts.verifyReads);
+    Report(state, windowed, single, FlashFloor(image));
     std::filesystem::remove_all(root);
 }
-BENCHMARK(BM_FlashEcu64KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FlashEcu64KiB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// One page through the protocol alone: 256 loads, the page write and its read-back.
+void BM_MapWrite2048(benchmark::State& state) {
+    ByteArray map(2048);
+    for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<unsigned char>(i * 13 + 1);
+    int64_t windowed = 0, single = 0;
+    for (auto _ : state) {
+        windowed = MapWriteMs(map, pod::kDefaultWindow);
+        single = MapWriteMs(map, 1);
+    }
+    Report(state, windowed, single, MapFloor(map.size()));
+}
+BENCHMARK(BM_MapWrite2048)->Unit(benchmark::kMillisecond);
+
+// One page through the protocol alone: 256 loads, the page write, its polls and the read of
+// every byte; in a window of `range(0)`.
 void BM_WritePage(benchmark::State& state) {
     VirtualClock clock;
-    setClock(&clock);
+    Clock* previousClock = setClock(&clock);
+    pod::SetWindowSize(static_cast<int>(state.range(0)));
     auto podSim = std::make_shared<sim::PodSim>();
-    podSim->setLatencyMs(kLatencyMs, kLatencyMs);
+    podSim->setLatencyMs(kPaceMs, kPaceMs);
     sim::SimulatorBus bus;
     bus.attachHid(podSim, "/dev/hidraw0");
-    setDeviceBus(&bus);
+    DeviceBus* previousBus = setDeviceBus(&bus);
     PodLink links;
     if (OpenPod(links) != kOpened || EnterProgrammingMode(links) != kPodDone)
         state.SkipWithError("no programming mode");
     const ByteArray page = BelievableFirmwareImage(256, 1);
     int p = 0;
+    int64_t virtualMs = 0;
     for (auto _ : state) {
         if (p % 256 == 0 && ChipErase(links) != kPodDone) state.SkipWithError("no erase");
-        benchmark::DoNotOptimize(WritePage(links, p % 256, page));
+        const int64_t start = clock.nowMs();
+        if (WritePage(links, p % 256, page) != kPodDone) state.SkipWithError("page not written");
+        virtualMs += clock.nowMs() - start;
         ++p;
         podSim->clearReports();
     }
-    setDeviceBus(nullptr);
-    setClock(nullptr);
+    state.counters["page_ms"] = static_cast<double>(virtualMs) / std::max(p, 1);
+    setDeviceBus(previousBus);
+    setClock(previousClock);
+    pod::SetWindowSize(0);
 }
-BENCHMARK(BM_WritePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WritePage)->Arg(1)->Arg(pod::kDefaultWindow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,14 +9,29 @@ namespace {
 // Options that take a value, by every name they go by, and the name they are kept under.
 const std::map<std::string, std::string>& ValueOptions() {
     static const std::map<std::string, std::string> names{
-        {"--device", "device"}, {"--name", "name"}, {"--to", "to"},
-        {"--via", "via"},       {"-o", "output"},   {"--output", "output"},
+        {"--device", "device"},
+        {"--name", "name"},
+        {"--to", "to"},
+        {"--via", "via"},
+        {"-o", "output"},
+        {"--output", "output"},
+        {"--pod-window", "pod-window"},
         // The log analysis commands.
-        {"--log", "log"},       {"--x", "x"},       {"--y", "y"},
-        {"--color", "color"},   {"--colour", "color"}, {"--value", "value"},
-        {"--stat", "stat"},     {"--bins", "bins"}, {"--out", "out"},
-        {"--align", "align"},   {"--channels", "channels"}, {"--define", "define"},
-        {"--size", "size"},     {"--x-edges", "x-edges"}, {"--y-edges", "y-edges"},
+        {"--log", "log"},
+        {"--x", "x"},
+        {"--y", "y"},
+        {"--color", "color"},
+        {"--colour", "color"},
+        {"--value", "value"},
+        {"--stat", "stat"},
+        {"--bins", "bins"},
+        {"--out", "out"},
+        {"--align", "align"},
+        {"--channels", "channels"},
+        {"--define", "define"},
+        {"--size", "size"},
+        {"--x-edges", "x-edges"},
+        {"--y-edges", "y-edges"},
     };
     return names;
 }

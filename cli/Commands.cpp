@@ -39,27 +39,34 @@ const std::vector<CommandEntry>& Commands() {
          {},
          RunDevices},
         {"write-map",
-         "write-map FILE --to pod|livetuner [--name NAME]",
+         "write-map FILE --to pod|livetuner [--name NAME] [--pod-window N]",
          "write a map (1 to 2048 bytes) into the pod or the Live Tuner",
          "Writes the map in FILE into the USB Interface (pod) or into the Live Tuner. The Live\n"
          "Tuner also keeps the map's name (--name; the file's name when not given); the pod\n"
-         "keeps no name.\n",
+         "keeps no name.\n"
+         "--pod-window N: requests the pod may have in flight at once (1 to 32; 32 unless\n"
+         "DORNICK_POD_WINDOW says otherwise). 1 sends each one only after the one before was\n"
+         "answered: slower, for a pod that misbehaves when asked ahead.\n",
          1,
-         {"to", "name"},
+         {"to", "name", "pod-window"},
          RunWriteMap},
         {"flash",
-         "flash FIRMWARE.dud [--via pod|livetuner]",
+         "flash FIRMWARE.dud [--via pod|livetuner] [--pod-window N]",
          "flash ECU firmware through the pod (or copy it into the Live Tuner)",
          "Flashes the ECU firmware file into the ECU through the USB Interface (pod): the ECU\n"
          "goes into programming mode, is erased and written page by page, each page read\n"
          "back. Ctrl-C stops it the way Cancel does (as soon as pages are being written):\n"
          "the ECU is released, and left partly programmed until it is flashed whole.\n"
+         "--pod-window N: instructions the pod may have in flight at once (1 to 32; 32 unless\n"
+         "DORNICK_POD_WINDOW says otherwise). 1 sends each one only once the one before was\n"
+         "answered, and the flash takes about twice as long: for a pod that misbehaves when\n"
+         "asked ahead. Every byte is read back either way.\n"
          "--via livetuner copies the firmware into the Live Tuner instead, then asks whether\n"
          "to upgrade the ECU from it. After a Yes the remote console starts the upgrade and\n"
          "shows the Live Tuner's state until Ctrl-C; the exit code tells whether the copy was\n"
          "made, the console's lines how the upgrade went.\n",
          1,
-         {"via"},
+         {"via", "pod-window"},
          RunFlash},
         {"update-livetuner",
          "update-livetuner FIRMWARE.dud",
@@ -92,7 +99,8 @@ const std::vector<CommandEntry>& Commands() {
          "show the logs a .ltl file holds (needs no device)",
          "Shows each log of the file: its record kind and count (and how many records are\n"
          "valid), its start and end time, and the ECU type and firmware of its first valid\n"
-         "record.\n",
+         "record. Logs are numbered from 1, as the playback window lists them; the CSV\n"
+         "export's log number (from 0) is shown beside.\n",
          1,
          {},
          RunLogInfo},

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -11,6 +12,8 @@
 #include "cli/Command.h"
 #include "cli/OperationTable.h"
 #include "device/DeviceInventory.h"
+#include "device/PodLimits.h"
+#include "device/PodWindow.h"
 #include "map/ProgramMapLiveTunerDlg.h"
 #include "platform/posix/FileIo.h"
 #include "platform/posix/UniqueFd.h"
@@ -163,6 +166,30 @@ bool ReadStart(const std::string& path, size_t limit, ByteArray& bytes, int& err
     return true;
 }
 
+// --pod-window N: the window of the pod links the command opens, for the command's run only.
+class PodWindowSetting {
+public:
+    explicit PodWindowSetting(int size) { pod::SetWindowSize(size); }
+    ~PodWindowSetting() { pod::SetWindowSize(0); }
+    PodWindowSetting(const PodWindowSetting&) = delete;
+    PodWindowSetting& operator=(const PodWindowSetting&) = delete;
+};
+
+// The --pod-window asked for (0: none), or the usage error that it is.
+std::string PodWindowOption(const Context& c, bool throughPod, int& size) {
+    size = 0;
+    const auto option = c.invocation.options.find("pod-window");
+    if (option == c.invocation.options.end()) return {};
+    if (!throughPod) return "--pod-window goes with the pod";
+    const std::string& text = option->second;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || value < 1 || value > pod::kMaxWindow)
+        return "--pod-window takes a number from 1 to " + std::to_string(pod::kMaxWindow);
+    size = static_cast<int>(value);
+    return {};
+}
+
 std::string BaseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -175,6 +202,9 @@ Outcome RunWriteMap(Context& c) {
     const auto to = options.find("to");
     if (to == options.end() || (to->second != "pod" && to->second != "livetuner"))
         return Outcome::Usage("write-map needs --to pod or --to livetuner");
+    int window = 0;
+    if (std::string wrong = PodWindowOption(c, to->second == "pod", window); !wrong.empty())
+        return Outcome::Usage(wrong);
     const std::string& path = c.invocation.operands[0];
     const auto name = options.find("name");
     MapInput map;
@@ -187,9 +217,11 @@ Outcome RunWriteMap(Context& c) {
     }
     c.result.set("map_file", path).set("map_bytes", static_cast<int64_t>(map.bytes.size()));
     const OperationTable& ops = LibraryOperations();
-    if (to->second == "pod")
+    if (to->second == "pod") {
+        PodWindowSetting setting(window);
         return RunOperation(c, {{}, "bytes", {DeviceKind::Pod}, {}},
                             [&] { return ops.writeMapToPod(map); });
+    }
     c.result.set("name", map.name);
     return RunOperation(c, {{}, "bytes", {DeviceKind::LiveTuner}, {}},
                         [&] { return ops.writeMapToLiveTuner(map); });
@@ -200,6 +232,9 @@ Outcome RunFlash(Context& c) {
     const std::string through = via == c.invocation.options.end() ? "pod" : via->second;
     if (through != "pod" && through != "livetuner")
         return Outcome::Usage("flash takes --via pod or --via livetuner");
+    int window = 0;
+    if (std::string wrong = PodWindowOption(c, through == "pod", window); !wrong.empty())
+        return Outcome::Usage(wrong);
     const OperationTable& ops = LibraryOperations();
     const std::string& firmware = c.invocation.operands[0];
     if (through == "livetuner") {
@@ -216,6 +251,7 @@ Outcome RunFlash(Context& c) {
         return RunOperation(c, {{firmware}, "bytes", {DeviceKind::LiveTuner}, copied},
                             ops.copyFirmwareToLiveTuner);
     }
+    PodWindowSetting setting(window);
     return RunOperation(c, {{firmware}, "bytes", {DeviceKind::Pod}, {}}, ops.flashThroughPod);
 }
 

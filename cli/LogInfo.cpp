@@ -1,11 +1,8 @@
 #include "cli/LogInfo.h"
 
 #include <cstdio>
-#include <map>
 
 #include "cli/Command.h"
-#include "device/BigEndian.h"
-#include "device/LogPage.h"
 #include "device/LogRecord.h"
 #include "logdata/DecodedSample.h"
 #include "logdata/EcuCatalogue.h"
@@ -48,25 +45,22 @@ bool SummariseLogFile(const std::string& path, LogFileSummary& summary) {
     if (!ParseLogFile(path, data, directory)) return false;
     summary.pageSize = directory.pageSize;
     summary.pageBytes = directory.byteCount;
-    // Which logs have pages, and how many: the directory keeps no such count.
-    std::map<int, int> pages;
-    for (size_t end = directory.pageSize; end <= data.size(); end += directory.pageSize) {
-        const uint16_t log = ReadBe16(&data[end - PageTrailer::kLogNumber]);
-        if (log < kMaxLogs) ++pages[log];
-    }
     const AnalogCalibration volts{};
-    for (const auto& [number, pageCount] : pages) {
-        const LogDirectoryEntry& e = directory.entries[static_cast<size_t>(number)];
+    for (uint32_t number = 0; number < directory.logCount; ++number) {
+        const LogDirectoryEntry& e = directory.entries[number];
+        if (e.pageCount == 0) continue;
         LogSummary s;
-        s.number = number;
+        s.number = static_cast<int>(number);
         s.recordSize = e.recordSize;
         s.records = e.recordCount;
-        s.pages = pageCount;
-        s.startMs = e.startTime;
-        s.endMs = e.endTime;
+        s.pages = static_cast<int>(e.pageCount);
+        if (e.HasRecords()) {
+            s.startMs = e.startTime;
+            s.endMs = e.endTime;
+        }
         DecodedSample sample;
         for (int32_t r = 0; r < s.records; ++r) {
-            const int32_t offset = RecordOffset(directory, number, r);
+            const int32_t offset = RecordOffset(directory, s.number, r);
             uint8_t type = 0;
             if (offset < 0 || !DecodeLogRecord(data, offset, volts, sample, type)) continue;
             if (s.validRecords++ > 0) continue;
@@ -98,15 +92,19 @@ Outcome RunLogInfo(Context& c) {
                   summary.logs.size() == 1 ? "" : "s", summary.pageSize);
     c.say(path + line);
     for (const LogSummary& s : summary.logs) {
+        // Logs are numbered from 1, as the playback window lists them; the CSV export (and
+        // the file's pages) number them from 0, which is said beside.
+        const int listed = s.number + 1;
         Json log = Json::Object();
         log.set("number", s.number)
+            .set("list_number", listed)
             .set("record_kind", RecordKindName(s.recordSize))
             .set("record_size", s.recordSize)
             .set("records", s.records)
             .set("valid_records", s.validRecords)
             .set("pages", s.pages)
-            .set("start_ms", static_cast<int64_t>(s.startMs))
-            .set("end_ms", static_cast<int64_t>(s.endMs));
+            .set("start_ms", s.startMs ? Json(static_cast<int64_t>(*s.startMs)) : Json())
+            .set("end_ms", s.endMs ? Json(static_cast<int64_t>(*s.endMs)) : Json());
         log.set("ecu_type_code", s.ecuType ? Json(*s.ecuType) : Json());
         log.set("ecu_type",
                 s.ecuType ? Json(WithoutPrefix(s.ecuTypeText, kEcuTypePrefix)) : Json());
@@ -114,14 +112,20 @@ Outcome RunLogInfo(Context& c) {
                 s.ecuType ? Json(WithoutPrefix(s.firmwareText, kFirmwarePrefix)) : Json());
         logs.push(std::move(log));
 
-        std::snprintf(
-            line, sizeof line, "Log %d: %d %s records (%d valid) in %d page%s, from %s to %s\n",
-            s.number, s.records, RecordKindName(s.recordSize), s.validRecords, s.pages,
-            s.pages == 1 ? "" : "s", Seconds(s.startMs).c_str(), Seconds(s.endMs).c_str());
+        const std::string pages = std::to_string(s.pages) + (s.pages == 1 ? " page" : " pages");
+        if (s.startMs && s.endMs)
+            std::snprintf(line, sizeof line,
+                          "Log %d (CSV log number %d): %d %s records (%d valid) in %s, from %s "
+                          "to %s\n",
+                          listed, s.number, s.records, RecordKindName(s.recordSize), s.validRecords,
+                          pages.c_str(), Seconds(*s.startMs).c_str(), Seconds(*s.endMs).c_str());
+        else
+            std::snprintf(line, sizeof line, "Log %d (CSV log number %d): no records in %s\n",
+                          listed, s.number, pages.c_str());
         c.say(line);
         if (s.ecuType)
             c.say("  " + s.ecuTypeText + "\n  " + s.firmwareText + "\n");
-        else
+        else if (s.startMs)
             c.say("  no valid record: ECU type and firmware unknown\n");
     }
     c.result.set("logs", std::move(logs));

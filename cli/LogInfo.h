@@ -8,13 +8,14 @@
 namespace dornick::cli {
 
 struct LogSummary {
-    int number = 0;
+    int number = 0;  // the log number in the file's pages and in the CSV export, from 0
     uint16_t recordSize = 0;
     int records = 0;       // as the pages count them
     int validRecords = 0;  // of those, the ones that decode (size, kind and CRC right)
     int pages = 0;
-    uint32_t startMs = 0;
-    uint32_t endMs = 0;
+    // The first and the last record's time; none for a log without records.
+    std::optional<uint32_t> startMs;
+    std::optional<uint32_t> endMs;
     // From the log's first valid record.
     std::optional<uint8_t> ecuType;
     std::string ecuTypeText;

@@ -6,22 +6,16 @@ namespace dornick {
 
 namespace {
 
-// One step of the byte-wise update, as the devices define it.
 constexpr uint16_t StepByte(uint16_t crc, uint8_t byte) {
-    crc = static_cast<uint16_t>((crc >> 8) | (crc << 8));
-    crc ^= byte;
-    crc ^= static_cast<uint16_t>((crc & 0xFF) >> 4);
-    crc ^= static_cast<uint16_t>(crc << 12);
-    crc ^= static_cast<uint16_t>((crc & 0xFF) << 5);
-    return crc;
+    return Crc16Step(crc, byte);
 }
 
 // The step is linear, so the effect of the register's high byte combined with the data byte
 // can be looked up: crc' = (crc << 8) ^ table[0][(crc >> 8) ^ byte]. table[k][b] is the
-// register after byte b followed by k zero bytes, starting from zero; with it eight bytes are
+// register after byte b followed by k zero bytes, starting from zero; with it sixteen bytes are
 // folded at once, each through its own table, the register's two bytes landing on the first
 // two. Decoding a log checks every record, which makes this the decoder's hottest loop.
-constexpr int kSlices = 8;
+constexpr int kSlices = 16;
 using SliceTables = std::array<std::array<uint16_t, 256>, kSlices>;
 
 constexpr SliceTables MakeTables() {
@@ -51,7 +45,8 @@ constexpr uint16_t FoldBytes(uint16_t crc, const uint8_t* p) {
     return c;
 }
 
-constexpr uint8_t kProbe[kSlices] = {0x9A, 0x00, 0xFF, 0x31, 0x42, 0x07, 0x80, 0x5C};
+constexpr uint8_t kProbe[kSlices] = {0x9A, 0x00, 0xFF, 0x31, 0x42, 0x07, 0x80, 0x5C,
+                                     0x01, 0xFE, 0x77, 0x10, 0xC3, 0x2B, 0x64, 0xE9};
 
 constexpr uint16_t StepBytes(uint16_t crc, int n) {
     for (int i = 0; i < n; ++i) crc = StepByte(crc, kProbe[i]);
@@ -59,6 +54,7 @@ constexpr uint16_t StepBytes(uint16_t crc, int n) {
 }
 
 static_assert(FoldBytes<kSlices>(0xBEEF, kProbe) == StepBytes(0xBEEF, kSlices));
+static_assert(FoldBytes<8>(0xBEEF, kProbe) == StepBytes(0xBEEF, 8));
 static_assert(FoldBytes<4>(0xBEEF, kProbe) == StepBytes(0xBEEF, 4));
 
 }  // namespace
@@ -66,6 +62,11 @@ static_assert(FoldBytes<4>(0xBEEF, kProbe) == StepBytes(0xBEEF, 4));
 uint16_t Crc16Update(uint16_t crc, const uint8_t* data, size_t length) {
     for (; length >= kSlices; length -= kSlices, data += kSlices)
         crc = FoldBytes<kSlices>(crc, data);
+    if (length >= 8) {
+        crc = FoldBytes<8>(crc, data);
+        length -= 8;
+        data += 8;
+    }
     if (length >= 4) {
         crc = FoldBytes<4>(crc, data);
         length -= 4;

@@ -9,4 +9,14 @@ namespace dornick {
 
 uint16_t Crc16Update(uint16_t crc, const uint8_t* data, size_t length);
 
+// One byte's step of the register, as the devices define it.
+constexpr uint16_t Crc16Step(uint16_t crc, uint8_t byte) {
+    crc = static_cast<uint16_t>((crc >> 8) | (crc << 8));
+    crc ^= byte;
+    crc ^= static_cast<uint16_t>((crc & 0xFF) >> 4);
+    crc ^= static_cast<uint16_t>(crc << 12);
+    crc ^= static_cast<uint16_t>((crc & 0xFF) << 5);
+    return crc;
+}
+
 }  // namespace dornick

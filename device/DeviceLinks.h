@@ -50,6 +50,9 @@ struct PodLink {
     std::unique_ptr<HidDevice> hidHandle;
     uint16_t podOutSize = 0;
     uint16_t podInSize = 0;
+    // Requests that may be in flight at once (set by OpenPod); 1 once a reply went astray, for
+    // as long as the link stays open.
+    int window = 1;
 
     bool isOpen() const { return hidHandle != nullptr; }
     void close() { hidHandle.reset(); }

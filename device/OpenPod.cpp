@@ -1,4 +1,5 @@
 #include "device/DeviceLinks.h"
+#include "device/PodWindow.h"
 #include "platform/Trace.h"
 
 namespace dornick {
@@ -20,6 +21,7 @@ Opened OpenPod(PodLink& link, OpenFor purpose) {
         link.hidHandle = std::move(opened);
         link.podOutSize = info.outputReportLength;
         link.podInSize = info.inputReportLength;
+        link.window = pod::ConfiguredWindow();
         return kOpened;
     }
     Trace("no USB Interface opened");

@@ -26,4 +26,13 @@ inline constexpr int64_t kPageReadBackTimeoutMs = 1000;
 // bit cleared that should be set is never written again: programming cannot set bits.
 inline constexpr int kPageWriteAttempts = 3;
 
+// Requests in flight at once: sent ahead of their replies so that the pod never waits for the
+// host. The kernel keeps 64 input reports per open hidraw node and drops what comes beyond;
+// 32 replies in flight leave room for the stray reports a pod may send besides.
+inline constexpr int kMaxWindow = 32;
+inline constexpr int kDefaultWindow = kMaxWindow;
+// A reply in a window must be there this long after its request went out. A pod answers within
+// a few milliseconds; one that keeps a reply longer is not trusted with a window.
+inline constexpr int64_t kWindowReplyTimeoutMs = 100;
+
 }  // namespace dornick::pod

@@ -9,14 +9,6 @@
 
 namespace dornick {
 
-namespace pod {
-uint8_t InstructionSum(const uint8_t instruction[4]) {
-    unsigned sum = kInstruction;
-    for (int i = 0; i < 4; ++i) sum += instruction[i];
-    return static_cast<uint8_t>(sum & 0xFF);
-}
-}  // namespace pod
-
 namespace {
 
 // One report: `bytes` from byte 0 on, the rest of podOutSize zero. Empty when the pod is not
@@ -28,11 +20,63 @@ ByteArray Report(const PodLink& link, std::initializer_list<uint8_t> bytes) {
     return report;
 }
 
-// A report that cannot be built counts as a failed write.
-bool SendReport(PodLink& link, std::initializer_list<uint8_t> bytes) {
-    const ByteArray report = Report(link, bytes);
+uint8_t High(uint16_t address) {
+    return static_cast<uint8_t>(address >> 8);
+}
+uint8_t Low(uint16_t address) {
+    return static_cast<uint8_t>(address & 0xFF);
+}
+
+}  // namespace
+
+namespace pod {
+
+uint8_t InstructionSum(const uint8_t instruction[4]) {
+    unsigned sum = kInstruction;
+    for (int i = 0; i < 4; ++i) sum += instruction[i];
+    return static_cast<uint8_t>(sum & 0xFF);
+}
+
+ByteArray MemoryWriteReport(const PodLink& link, uint16_t address, const ByteArray& data) {
+    const size_t n = std::min<size_t>(data.size(), kMaxMemoryBytes);
+    if (link.podOutSize < 4 + n) return {};
+    ByteArray report =
+        Report(link, {0, static_cast<uint8_t>(kMemoryWrite + n), High(address), Low(address)});
+    if (!report.empty())
+        std::copy(data.begin(), data.begin() + static_cast<long>(n), report.begin() + 4);
+    return report;
+}
+
+ByteArray MemoryReadReport(const PodLink& link, uint16_t address, int count) {
+    return Report(link,
+                  {0, static_cast<uint8_t>(kMemoryRead + count), High(address), Low(address)});
+}
+
+ByteArray InstructionReport(const PodLink& link, const uint8_t instruction[4]) {
+    return Report(
+        link, {0, kInstruction, instruction[0], instruction[1], instruction[2], instruction[3]});
+}
+
+int InstructionReplyKey(const ByteArray& reply, long got) {
+    return got >= kInstructionReplyLength ? reply[5] : -1;
+}
+
+int MemoryReadReplyKey(const ByteArray& reply, long got) {
+    return got >= 4 ? reply[2] << 8 | reply[3] : -1;
+}
+
+}  // namespace pod
+
+namespace {
+
+bool Send(PodLink& link, const ByteArray& report) {
     return !report.empty() &&
            link.hidHandle->write(report.data(), report.size(), pod::kWriteTimeoutMs);
+}
+
+// A report that cannot be built counts as a failed write.
+bool SendReport(PodLink& link, std::initializer_list<uint8_t> bytes) {
+    return Send(link, Report(link, bytes));
 }
 
 // Reads input reports until one satisfies `matches` (given the report and the bytes stored),
@@ -72,27 +116,18 @@ int AnswerByte(const ByteArray& answer, size_t index) {
 
 PodWriteResult PodWrite(PodLink& link, uint16_t address, const ByteArray& data) {
     if (!link.hidHandle) return kPodNotOpen;
-    const size_t n = std::min<size_t>(data.size(), pod::kMaxMemoryBytes);
-    if (link.podOutSize < 4 + n) return kPodWriteSent;
-    ByteArray report(link.podOutSize, 0);
-    report[1] = static_cast<uint8_t>(pod::kMemoryWrite + n);
-    report[2] = static_cast<uint8_t>(address >> 8);
-    report[3] = static_cast<uint8_t>(address & 0xFF);
-    std::copy(data.begin(), data.begin() + static_cast<long>(n), report.begin() + 4);
-    link.hidHandle->write(report.data(), report.size(), pod::kWriteTimeoutMs);
+    Send(link, pod::MemoryWriteReport(link, address, data));
     return kPodWriteSent;
 }
 
 int PodRead(PodLink& link, uint16_t address, int count, ByteArray& out) {
     if (!link.hidHandle) return 1;
     if (count < 1 || count > pod::kMaxMemoryBytes) return 1;
-    const uint8_t high = static_cast<uint8_t>(address >> 8);
-    const uint8_t low = static_cast<uint8_t>(address & 0xFF);
-    if (!SendReport(link, {0, static_cast<uint8_t>(pod::kMemoryRead + count), high, low})) return 1;
-    const long needed = 4 + count;
+    if (!Send(link, pod::MemoryReadReport(link, address, count))) return 1;
+    const long needed = pod::MemoryReadReplyLength(count);
     ByteArray reply;
     auto echoesAddress = [&](const ByteArray& r, long got) {
-        return got >= needed && r[2] == high && r[3] == low;
+        return got >= needed && pod::MemoryReadReplyKey(r, got) == address;
     };
     if (!AwaitReply(link, echoesAddress, reply)) return 1;
     out.assign(reply.begin() + 4, reply.begin() + needed);
@@ -103,11 +138,11 @@ PodResult PodInstruction(PodLink& link, const ByteArray& instruction, ByteArray&
     if (!link.hidHandle) return kPodDone;
     if (instruction.size() != 4) return kPodFailed;
     const uint8_t expected = pod::InstructionSum(instruction.data());
-    if (!SendReport(link, {0, pod::kInstruction, instruction[0], instruction[1], instruction[2],
-                           instruction[3]}))
-        return kPodFailed;
+    if (!Send(link, pod::InstructionReport(link, instruction.data()))) return kPodFailed;
     ByteArray reply;
-    auto sumMatches = [&](const ByteArray& r, long got) { return got >= 6 && r[5] == expected; };
+    auto sumMatches = [&](const ByteArray& r, long got) {
+        return pod::InstructionReplyKey(r, got) == expected;
+    };
     if (!AwaitReply(link, sumMatches, reply)) {
         Trace("pod: no answer to instruction %02X %02X %02X %02X", instruction[0], instruction[1],
               instruction[2], instruction[3]);

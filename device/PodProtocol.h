@@ -25,6 +25,8 @@ inline constexpr int kMaxMemoryBytes = 4;
 inline constexpr int kReleaseToEntryMs = 100;
 inline constexpr int kEntryToEnableMs = 20;
 inline constexpr int kBusyPollMs = 100;
+// Between a write of the pod's memory and the read that checks it.
+inline constexpr int kMemoryReadBackPauseMs = 10;
 // Between polls of a page being written: the part takes a few milliseconds, and every poll is
 // itself a report each way.
 inline constexpr int kPagePollMs = 1;
@@ -48,6 +50,21 @@ inline constexpr int kMaxProgramBytes = kMaxPages * kPageBytes;
 
 // The byte 5 of an instruction's reply: the sum of the command and the instruction bytes.
 uint8_t InstructionSum(const uint8_t instruction[4]);
+
+// The report of each request: podOutSize bytes, zero beyond the request's own. Empty when the
+// pod is not open or its reports are too short for the request.
+ByteArray MemoryWriteReport(const PodLink& link, uint16_t address, const ByteArray& data);
+ByteArray MemoryReadReport(const PodLink& link, uint16_t address, int count);
+ByteArray InstructionReport(const PodLink& link, const uint8_t instruction[4]);
+// What a reply carries that says which request it answers (-1 when it is too short to say):
+// an instruction's sum, a memory read's address.
+int InstructionReplyKey(const ByteArray& reply, long got);
+int MemoryReadReplyKey(const ByteArray& reply, long got);
+// The reply lengths an instruction and a memory read of `count` bytes need.
+inline constexpr long kInstructionReplyLength = 6;
+inline long MemoryReadReplyLength(int count) {
+    return 4 + count;
+}
 }  // namespace pod
 
 // Writes min(size, 4) bytes of `data` at `address` of the pod's memory. kPodNotOpen only when
@@ -78,6 +95,9 @@ int ReadProgramByte(PodLink& link, uint16_t wordAddress, bool highByte);
 // allowed writes or has a byte that no write can mend, or when the pod stopped answering. A page of
 // 0xFF bytes only is read back without being written: writing it changes nothing.
 PodResult WritePage(PodLink& link, int page, const ByteArray& data);
+// What a WritePage of `data` costs at the least, in requests: for a page of 0xFF bytes only a
+// read of each byte; else a load of each byte, the page write, and a read of each byte.
+int64_t PageRequests(const ByteArray& data);
 // Ends programming: the ECU runs again. The pod's last report: when an earlier report is
 // stuck, the release waits for it without holding the caller past the write time-out.
 void ReleaseEcu(PodLink& link);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "device/BackupStore.h"
+#include "device/DeviceInventory.h"
 #include "device/PodProtocol.h"
 #include "resources/ControlIds.h"
 
@@ -51,7 +52,8 @@ bool CFlashEFIDlg::OnInitDialog() {
         return true;
     }
     if (OpenPod(link_) != kOpened) {
-        Fail("USB Interface Not Connected.", "Unable to Connect ...", MB_ICONERROR);
+        Fail("USB Interface Not Connected.", "Unable to Connect ...", MB_ICONERROR,
+             NotConnectedDetail(DeviceKind::Pod));
         return true;
     }
     // Programming mode and the erase take seconds: they run as steps of their own, so that the
@@ -84,9 +86,12 @@ void CFlashEFIDlg::EraseStep() {
     imageSize_ = static_cast<int32_t>(image_.size());
     bytesWritten_ = 0;
     page_ = 0;
+    work_ = 0;
+    workDone_ = 0;
+    for (int32_t offset = 0; offset < imageSize_; offset += kPageBytes) work_ += PageWork(offset);
     // The whole image: a 64 KiB image cut to a 16-bit range would show no progress at all.
-    SetProgressRange(imageSize_);
-    SetProgress(0);
+    SetProgressRange(imageSize_, work_);
+    SetProgress(0, 0);
     OfferAbort("Abort firmware download?");
     EnableItem(ids::kCancel, true);
     StartStep(kTimerPage, 1);
@@ -108,15 +113,27 @@ void CFlashEFIDlg::OnStep(int timerId) {
     }
 }
 
+ByteArray CFlashEFIDlg::PageBytes(int32_t offset) const {
+    const int32_t n = std::clamp(imageSize_ - offset, 0, static_cast<int32_t>(kPageBytes));
+    return ByteArray(image_.begin() + offset, image_.begin() + offset + n);
+}
+
+int64_t CFlashEFIDlg::PageWork(int32_t offset) const {
+    const ByteArray bytes = PageBytes(offset);
+    return bytes.empty() ? 0 : PageRequests(bytes);
+}
+
 void CFlashEFIDlg::PageStep() {
     const int32_t offset = page_ * kPageBytes;
-    const int32_t n = std::clamp(imageSize_ - offset, 0, static_cast<int32_t>(kPageBytes));
+    const ByteArray bytes = PageBytes(offset);
+    const int32_t n = static_cast<int32_t>(bytes.size());
+    const int64_t pageWork = PageWork(offset);
     char text[64];
     std::snprintf(text, sizeof text, "Writing page %d", page_);
     SetLine1(text);
-    SetProgress(offset + n);
+    // The bar shows the page as it starts; the time left goes by the work done.
+    SetProgress(offset + n, workDone_);
     if (n > 0) {
-        const ByteArray bytes(image_.begin() + offset, image_.begin() + offset + n);
         if (WritePage(link_, page_, bytes) != kPodDone) {
             std::snprintf(text, sizeof text, "%d", page_);
             FailProgramming(std::string("ECU page ") + text +
@@ -128,14 +145,15 @@ void CFlashEFIDlg::PageStep() {
         ++page_;
     }
     bytesWritten_ += n;
+    workDone_ += pageWork;
     if (bytesWritten_ >= imageSize_) {
-        SetProgress(offset + n);
+        SetProgress(offset + n, workDone_);
         SetLine1("Successfully programmed ECU");
         ReleaseEcu(link_);
         Succeed("Successfully programmed ECU");
         return;
     }
-    SetProgress(bytesWritten_);
+    SetProgress(bytesWritten_, workDone_);
     StartStep(kTimerPage, 1);
 }
 

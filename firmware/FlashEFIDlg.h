@@ -27,6 +27,9 @@ private:
     void ProgrammingModeStep();
     void EraseStep();
     void PageStep();
+    // The image's bytes of the page at `offset`, and what writing them costs.
+    ByteArray PageBytes(int32_t offset) const;
+    int64_t PageWork(int32_t offset) const;
     // A bounded step failed: release the ECU, tell the user, end with 0.
     void FailProgramming(const std::string& text);
 
@@ -35,6 +38,10 @@ private:
     int32_t bytesWritten_ = 0;
     int32_t imageSize_ = 0;
     int32_t page_ = 0;
+    // The flash's cost in pod requests, whole and done: pages of 0xFF bytes are only read back
+    // and take half as long as the others, so the time left goes by this, not by bytes.
+    int64_t work_ = 0;
+    int64_t workDone_ = 0;
     std::string path_;
 };
 

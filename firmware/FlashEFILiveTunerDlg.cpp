@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "device/BackupStore.h"
+#include "device/DeviceInventory.h"
 #include "livetuner/LiveRemoteAccessDlg.h"
 #include "resources/ControlIds.h"
 
@@ -58,7 +59,8 @@ bool CFlashEFILiveTunerDlg::OnInitDialog() {
         return true;
     }
     if (OpenLiveTuner(link_) != kOpened) {
-        Fail("Live Tuner Not Connected.", "Unable to Connect ...", MB_ICONERROR);
+        Fail("Live Tuner Not Connected.", "Unable to Connect ...", MB_ICONERROR,
+             NotConnectedDetail(DeviceKind::LiveTuner));
         return true;
     }
     SetLine1("Enabling programming mode...");

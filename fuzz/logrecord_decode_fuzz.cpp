@@ -6,9 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "logdata/DecodedSample.h"
 #include "device/LogRecord.h"
+#include "device/RecordCrc.h"
 #include "logdata/Channels.h"
+#include "logdata/DecodedSample.h"
 
 using namespace dornick;
 
@@ -22,7 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     std::memcpy(&cal.analog2At0V, bytes + 12, 4);
     std::memcpy(&cal.analog2At5V, bytes + 16, 4);
     // An exact-size copy so that any read past the end is caught.
-    const std::vector<unsigned char> data(bytes + 20, bytes + size);
+    std::vector<unsigned char> data(bytes + 20, bytes + size);
+    // Most inputs get a right CRC in the record at the chosen offset, so that mutations of its
+    // fields reach the decoding of values and texts; a set last bit leaves it as it came.
+    if ((bytes[size - 1] & 1) == 0 && offset >= 0 && static_cast<size_t>(offset) < data.size()) {
+        unsigned char* record = data.data() + offset;
+        const size_t span = LogRecord::SpanOf(*record);
+        if (span > 0 && LogRecord::SizeOf(*record) <= data.size() - static_cast<size_t>(offset))
+            WriteBe16(record + LogRecord::kRecordCrc, RecordCrc(record, span));
+    }
 
     DecodedSample sample;
     uint8_t type = 0;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "device/BigEndian.h"
+#include "device/DeviceInventory.h"
 #include "device/LogRecord.h"
 #include "livetuner/LiveDownloadLogsDlg.h"
 #include "logdata/DecodedSample.h"
@@ -117,7 +118,8 @@ void CLiveRemoteAccessDlg::ConnectStep() {
         return;
     }
     if (clock().nowMs() - connectSince_ >= kConnectLimitMs) {
-        MessageBox("Live Tuner Not Connected.", "Unable to Connect ...", MB_ICONERROR);
+        MessageBox("Live Tuner Not Connected.", "Unable to Connect ...", MB_ICONERROR,
+                   NotConnectedDetail(DeviceKind::LiveTuner));
         EndDialog(0);
         return;
     }

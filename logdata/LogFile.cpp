@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -16,31 +17,49 @@
 namespace dornick {
 namespace {
 
-constexpr uint32_t kNoLog = std::numeric_limits<uint32_t>::max();
-
 bool ValidPageSize(uint16_t size) {
     return size == kSmallPageSize || size == kLargePageSize;
 }
 
-uint16_t TrailerWord(const unsigned char* page, uint16_t pageSize, std::size_t fromEnd) {
-    return ReadBe16(page + pageSize - fromEnd);
+struct TrailerWords {
+    uint16_t log, used, recordSize, count, endMarker;
+};
+
+TrailerWords ReadTrailer(const unsigned char* page, uint16_t pageSize) {
+    const unsigned char* t = page + pageSize;
+    return {ReadBe16(t - PageTrailer::kLogNumber), ReadBe16(t - PageTrailer::kBytesUsed),
+            ReadBe16(t - PageTrailer::kRecordSize), ReadBe16(t - PageTrailer::kRecordCount),
+            ReadBe16(t - PageTrailer::kEndMarker)};
 }
 
-// Time stamp (ms) in the 4 bytes before `pageOffset`; 0 when that offset
-// does not end inside the page's data area.
-uint32_t TimeBefore(const unsigned char* page, uint16_t pageSize, uint16_t pageOffset) {
-    if (pageOffset < 4 || pageOffset > pageSize - kPageTrailerSize) return 0;
-    const unsigned char* p = page + pageOffset - 4;
-    return uint32_t{ReadBe16(p)} * 1000u + ReadBe16(p + 2);
+// A trailer that can be true: the page is then read as its log's. A trailer claiming records
+// past the bytes used or the data area, or of a size no record has, would make the page's
+// records overlap or run into the next page's.
+bool CanBeTrue(const TrailerWords& t, uint16_t pageSize) {
+    return t.log < kMaxLogs &&
+           (t.recordSize == LogRecord::kShortSize || t.recordSize == LogRecord::kFullSize) &&
+           uint32_t{t.count} * t.recordSize <= t.used && t.used <= pageSize - kPageTrailerSize;
+}
+
+// Time stamp (ms) of record i of a page: the last four bytes of the record.
+uint32_t RecordTime(const unsigned char* data, uint16_t pageSize, const LogRecordPage& p,
+                    uint32_t i) {
+    const unsigned char* end = data + std::size_t{p.page} * pageSize + (i + 1) * p.recordSize;
+    return uint32_t{ReadBe16(end - 4)} * 1000u + ReadBe16(end - 2);
 }
 
 }  // namespace
 
 void LogDirectory::Clear() {
+    const std::size_t filled = std::min<std::size_t>(logCount, entries.size());
+    if (entries.size() != kMaxLogs)
+        entries.assign(kMaxLogs, LogDirectoryEntry{});
+    else
+        std::fill_n(entries.begin(), filled, LogDirectoryEntry{});
+    recordPages.clear();
     pageSize = 0;
     byteCount = 0;
     logCount = 0;
-    entries.assign(kMaxLogs, LogDirectoryEntry{});
 }
 
 int ParseLogPages(uint16_t pageSize, const std::vector<unsigned char>& data, LogDirectory& dir) {
@@ -51,53 +70,75 @@ int ParseLogPages(uint16_t pageSize, const std::vector<unsigned char>& data, Log
     const std::size_t pages = data.size() / pageSize;
     dir.byteCount = static_cast<uint32_t>(pages * pageSize);
 
-    uint32_t current = kNoLog;    // log of the previous page; none after a skipped page
-    uint32_t lastLog = kNoLog;    // the file's last log
-    std::size_t lastLogPage = 0;  // last page that belonged to a log
-    // The time of the current log's last record so far, and of the file's last log. A log may
-    // end on a page that holds no record (the live logger closes a log whose last page filled
-    // up with an empty end page): its end is the time of the record before.
-    uint32_t currentEnd = 0, lastLogEnd = 0;
+    // First the pages of each log, so that the pages holding records can be grouped by log.
+    constexpr uint32_t kNoLog = std::numeric_limits<uint32_t>::max();
+    uint32_t lastLog = kNoLog;  // the log of the file's last page that belongs to one
+    std::size_t lastLogPage = 0;
+    uint32_t highestLog = 0;
     for (std::size_t k = 0; k < pages; ++k) {
-        const unsigned char* page = data.data() + k * pageSize;
-        const uint16_t log = TrailerWord(page, pageSize, PageTrailer::kLogNumber);
-        const uint16_t used = TrailerWord(page, pageSize, PageTrailer::kBytesUsed);
-        const uint16_t recSize = TrailerWord(page, pageSize, PageTrailer::kRecordSize);
-        const uint16_t count = TrailerWord(page, pageSize, PageTrailer::kRecordCount);
-        const uint16_t marker = TrailerWord(page, pageSize, PageTrailer::kEndMarker);
-        // No directory entry for such a log number: the page is skipped, and
-        // it ends the log before it, whose pages must be contiguous.
-        if (log >= kMaxLogs) {
-            current = kNoLog;
-            continue;
-        }
-
-        LogDirectoryEntry& e = dir.entries[log];
-        if (log != current) {
-            current = log;
+        const TrailerWords t = ReadTrailer(data.data() + k * pageSize, pageSize);
+        if (!CanBeTrue(t, pageSize)) continue;
+        LogDirectoryEntry& e = dir.entries[t.log];
+        if (e.pageCount++ == 0) {
             e.firstPage = static_cast<uint32_t>(k);
-            e.bytesPerPage = used;
-            e.startTime = TimeBefore(page, pageSize, recSize);
-            currentEnd = 0;
+            e.bytesPerPage = t.used;
         }
-        e.recordSize = recSize;
-        if (used > 0) currentEnd = TimeBefore(page, pageSize, used);
-        if (marker == kLastPageMarker) {
-            e.lastPage = static_cast<uint32_t>(k);
-            e.endTime = currentEnd;
-        }
-        e.recordCount = static_cast<uint16_t>(e.recordCount + count);
-        lastLog = log;
+        e.recordSize = t.recordSize;
+        e.recordCount = static_cast<uint16_t>(e.recordCount + t.count);
+        if (t.count > 0) ++e.recordPageCount;
+        lastLog = t.log;
         lastLogPage = k;
-        lastLogEnd = currentEnd;
+        highestLog = std::max<uint32_t>(highestLog, t.log);
     }
-
     if (lastLog == kNoLog) return 0;
-    dir.logCount = lastLog + 1;
-    LogDirectoryEntry& last = dir.entries[lastLog];
-    if (last.endTime == 0) {
+    dir.logCount = highestLog + 1;
+
+    std::size_t recordPages = 0;
+    for (uint32_t log = 0; log < dir.logCount; ++log) {
+        LogDirectoryEntry& e = dir.entries[log];
+        e.firstRecordPage = static_cast<uint32_t>(recordPages);
+        recordPages += e.recordPageCount;
+        e.recordPageCount = 0;  // counted again as the pages are placed
+    }
+    dir.recordPages.resize(recordPages);
+
+    // Then the records' places and the logs' times. A log may end on a page that holds no
+    // record (the live logger closes a log whose last page filled up with an empty end page):
+    // its end is the time of the record before.
+    auto lastRecordTime = [&](const LogDirectoryEntry& e) -> uint32_t {
+        if (!e.HasRecords()) return 0;
+        const LogRecordPage& p = dir.recordPages[e.firstRecordPage + e.recordPageCount - 1];
+        return RecordTime(data.data(), pageSize, p, p.count - 1u);
+    };
+    bool lastLogEnded = false;
+    for (std::size_t k = 0; k < pages; ++k) {
+        const TrailerWords t = ReadTrailer(data.data() + k * pageSize, pageSize);
+        if (!CanBeTrue(t, pageSize)) continue;
+        LogDirectoryEntry& e = dir.entries[t.log];
+        if (t.count > 0) {
+            LogRecordPage& p = dir.recordPages[e.firstRecordPage + e.recordPageCount];
+            p.page = static_cast<uint32_t>(k);
+            p.firstRecord = 0;
+            if (e.HasRecords()) {
+                const LogRecordPage& before = *(&p - 1);
+                p.firstRecord = before.firstRecord + before.count;
+            }
+            p.count = t.count;
+            p.recordSize = t.recordSize;
+            if (!e.HasRecords()) e.startTime = RecordTime(data.data(), pageSize, p, 0);
+            ++e.recordPageCount;
+        }
+        if (t.endMarker == kLastPageMarker) {
+            e.lastPage = static_cast<uint32_t>(k);
+            e.endTime = lastRecordTime(e);
+            if (t.log == lastLog) lastLogEnded = true;
+        }
+    }
+    // The file's last log without an end marker ends on its last page.
+    if (!lastLogEnded) {
+        LogDirectoryEntry& last = dir.entries[lastLog];
         last.lastPage = static_cast<uint32_t>(lastLogPage);
-        last.endTime = lastLogEnd;
+        last.endTime = lastRecordTime(last);
     }
     return 1;
 }
@@ -174,11 +215,28 @@ int32_t RecordOffset(const LogDirectory& dir, int logNumber, int32_t r) {
     if (logNumber < 0 || static_cast<uint32_t>(logNumber) >= kMaxLogs ||
         static_cast<std::size_t>(logNumber) >= dir.entries.size() || r < 0)
         return -1;
-    const LogDirectoryEntry& e = dir.entries[logNumber];
-    if (e.bytesPerPage == 0) return 0;
-    const int64_t p = int64_t{r} * e.recordSize;
-    const int64_t offset =
-        (int64_t{e.firstPage} + p / e.bytesPerPage) * dir.pageSize + p % e.bytesPerPage;
+    const LogDirectoryEntry& e = dir.entries[static_cast<std::size_t>(logNumber)];
+    if (!e.HasRecords() ||
+        std::size_t{e.firstRecordPage} + e.recordPageCount > dir.recordPages.size())
+        return -1;
+    const LogRecordPage* pages = dir.recordPages.data() + e.firstRecordPage;
+    const uint32_t n = e.recordPageCount;
+    const uint32_t record = static_cast<uint32_t>(r);
+    // Every page of a log holds as many records as its first, but for the last: try that page
+    // before searching.
+    uint32_t i = record / pages[0].count;
+    if (i >= n || record < pages[i].firstRecord ||
+        record >= pages[i].firstRecord + pages[i].count) {
+        const LogRecordPage* after = std::upper_bound(
+            pages, pages + n, record,
+            [](uint32_t rec, const LogRecordPage& p) { return rec < p.firstRecord; });
+        i = static_cast<uint32_t>(after - pages) - 1;
+    }
+    const LogRecordPage& p = pages[i];
+    const uint32_t within = record - p.firstRecord;
+    // Past the page's records only at the log's end.
+    if (within > p.count || (within == p.count && i + 1 != n)) return -1;
+    const int64_t offset = int64_t{p.page} * dir.pageSize + int64_t{within} * p.recordSize;
     if (offset > std::numeric_limits<int32_t>::max()) return -1;
     return static_cast<int32_t>(offset);
 }

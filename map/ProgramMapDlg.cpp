@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Clock.h"
+#include "device/DeviceInventory.h"
 #include "resources/ControlIds.h"
 
 namespace dornick {
@@ -32,9 +32,11 @@ bool CProgramMapDlg::OnInitDialog() {
     offset_ = 0;
     ShowStatusLines();
     if (OpenPod(link_) != kOpened) {
-        Fail("USB Interface Not Connected.", "Unable to Connect ...", MB_ICONERROR);
+        Fail("USB Interface Not Connected.", "Unable to Connect ...", MB_ICONERROR,
+             NotConnectedDetail(DeviceKind::Pod));
         return true;
     }
+    writer_ = std::make_unique<PodMapWriter>(link_, map_);
     retries_ = 0;
     BeginTransfer();
     StartStep(kTimerPair, 1);
@@ -49,17 +51,8 @@ void CProgramMapDlg::PairStep() {
     SetLine1("Writing map to the pod ...");
     const int32_t size = static_cast<int32_t>(map_.size());
     const int32_t n = std::min(size - offset_, 2);
-    const ByteArray pair(map_.begin() + offset_, map_.begin() + offset_ + n);
-    const uint16_t address = static_cast<uint16_t>(offset_);
-    if (PodWrite(link_, address, pair) != kPodWriteSent) {
-        Retry();
-        return;
-    }
-    clock().sleep(kReadBackPauseMs);
-    ByteArray readBack;
-    PodRead(link_, address, n, readBack);
-    if (readBack.size() < static_cast<size_t>(n) ||
-        !std::equal(pair.begin(), pair.end(), readBack.begin())) {
+    // A pair that did not read back as written (a missing pod among the reasons) is tried again.
+    if (!writer_->WritePair(offset_)) {
         Retry();
         return;
     }

@@ -1,9 +1,12 @@
 #pragma once
 // Writes a host's map into the pod's memory, two bytes per tick, each pair read back before
-// the next; a pair that fails is tried again 500 ms later, five times at most.
+// it counts (the pairs after it may be written and read back ahead); a pair that fails is
+// tried again 500 ms later, five times at most.
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "device/PodMapWrite.h"
 #include "device/PodProtocol.h"
 #include "transfer/TransferDlg.h"
 
@@ -24,7 +27,7 @@ public:
 
     static constexpr int kTimerPair = 9999;
     static constexpr unsigned kRetryPeriodMs = 500;
-    static constexpr int kReadBackPauseMs = 10;
+    static constexpr int kReadBackPauseMs = pod::kMemoryReadBackPauseMs;
     static constexpr int kRetryLimit = 5;
 
 protected:
@@ -39,6 +42,7 @@ private:
     std::string mapName_;
     ByteArray map_;
     PodLink link_;
+    std::unique_ptr<PodMapWriter> writer_;
     int32_t offset_ = 0;
     int32_t retries_ = 0;
 };

@@ -1,11 +1,11 @@
 #include "playback/LiveExportLogDlg.h"
 
 #include <cerrno>
-#include <cstdio>
 
 #include "device/BackupStore.h"
 #include "logdata/CsvText.h"
 #include "platform/Trace.h"
+#include "playback/DecimalText.h"
 #include "resources/ControlIds.h"
 #include "transfer/FileProblems.h"
 
@@ -142,9 +142,8 @@ void CLiveExportLogDlg::ShowProgress(int32_t offset) {
     const uint32_t byteCount = playback_.logDirectory().byteCount;
     const float percent =
         byteCount ? static_cast<float>(offset) * 100.0f / static_cast<float>(byteCount) : 0.0f;
-    char text[64];
-    std::snprintf(text, sizeof text, "Progress: %1.1f%%", static_cast<double>(percent));
-    SetLine2(text);
+    // Read in the "C" locale, whatever the desktop's: "Progress: 44.3%".
+    SetLine2(FormatDecimal("Progress: %1.1f%%", static_cast<double>(percent)));
     SetProgress(offset < 0 ? 0 : offset / progressDivisor_);
 }
 

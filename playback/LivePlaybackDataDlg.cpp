@@ -65,8 +65,12 @@ bool CLivePlaybackDataDlg::OnInitDialog() {
     g_plotTable = PlotTable{};
     for (int k = 1; k <= kPlotCount; ++k) g_plotTable.plot(k).colour = PlotColour(k);
 
-    fullWidth_ = std::max(kMaxWidth, ContentWidth());
+    // A new window holds its controls where the layout put them.
+    scrollOffset_ = 0;
+    KeepChartLayout();
+    fullWidth_ = std::max(kMaxWidth, layoutContentWidth_);
     window().setSizeLimits(kMinWidth, kMinHeight, fullWidth_);
+    ApplyWindowSize(window().clientSize().width, false);
     PositionChart();
     scrollOffset_ = 0;
 
@@ -235,6 +239,7 @@ void CLivePlaybackDataDlg::RefreshControls() {
         ShowText(pb::PlotMaxText(k), maximumText_[size_t(k - 1)]);
     }
     for (int i = 0; i < 11; ++i) ShowText(pb::kFirstScaleLabel + i, scaleText_[size_t(i)]);
+    ShowText(pb::kLogStatusLine, logStatusText_);
 }
 
 void CLivePlaybackDataDlg::OnTimer(int timerId) {

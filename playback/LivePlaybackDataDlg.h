@@ -37,7 +37,7 @@ public:
     static constexpr int TimerPlayback = 9998;
     static constexpr int TimerRepaint = 9999;
 
-    // The window's size rules, in pixels.
+    // The window's size rules, in pixels, frame included.
     static constexpr int kMinWidth = 1280;
     static constexpr int kMinHeight = 750;
     static constexpr int kMaxWidth = 1920;  // or the content's width, where that is wider
@@ -87,6 +87,10 @@ public:
     void RepaintIndicators();
     // Makes the chart at its placeholder and fits its drawing area to the window.
     void PositionChart();
+    // Gives the chart the room the window has beyond the layout's: its placeholder takes the
+    // extra width and height, the scale labels spread over the new height, and the plot limits
+    // follow the chart's edges.
+    void LayOutChartArea();
 
     // --- Settings ----------------------------------------------------------------------------
     // Reads the settings file; when there is no valid one, writes the current values.
@@ -162,6 +166,9 @@ private:
     void LogWriteFailed(int error);
     // Tells the user once that the log file could not be written.
     void ReportLogFailure();
+    // The logging line: the file, records, size and time logged while logging; when and why
+    // logging stopped once it has.
+    void UpdateLogStatus();
 
     void SendTuneCommand(uint8_t sub);
     void ToggleFullDiagnostics();
@@ -178,6 +185,10 @@ private:
 
     void ConfigureGraph();
     int ContentWidth();
+    // Notes where the layout put the chart and what goes with it, and the room around them.
+    void KeepChartLayout();
+    // The scroll range for a client area `width` pixels wide, and the chart's room.
+    void ApplyWindowSize(int width, bool minimized);
     void WindowScrolled(int code, int thumbPos);
     void ScrollContentTo(int offset);
 
@@ -221,12 +232,28 @@ private:
     std::string logFilePath_;
     LogPageWriter page_;
     int logWriteError_ = 0;  // a failed write not reported yet (its errno)
+    // What the logging line tells about the log file of this window.
+    enum class LogEnd { Logging, Stopped, WriteFailed };
+    LogEnd logEnd_ = LogEnd::Logging;
+    bool logFileGone_ = false;  // the write failed because the file was no longer there
+    int64_t logStartMs_ = 0, logEndMs_ = 0;
+    int64_t logRecords_ = 0;       // taken into pages, the page in progress included
+    int64_t logRecordsSaved_ = 0;  // in the pages written to the file
+    int64_t logFileBytes_ = 0;
+    std::string logContinued_;  // why the file went on in another log, when it did
+    std::string logStatusText_;
 
     COscilloscopeCtrl chart_;
     int scrollOffset_ = 0;
     int windowScrollMax_ = 0;
     int fullWidth_ = kMaxWidth;
     ui::Rect windowRect_;
+    // The chart, its bar, scale labels and plot limits where the layout put them (at scroll
+    // offset 0), the content's width then, and the room below the chart down to the client
+    // area's bottom (the row of minimums and a margin).
+    std::map<int, ui::Rect> chartLayout_;
+    int layoutContentWidth_ = 0;
+    int roomBelowChart_ = 0;
 };
 
 }  // namespace dornick

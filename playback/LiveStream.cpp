@@ -1,6 +1,7 @@
 // Streaming from the Live Tuner: the connect, one live record per tick with the bad ones
 // counted, the retry of a lost link, and the way back to idle after a failed connect. Every
 // sample is decoded, logged and charted; the screen shows them at a display's pace.
+#include "device/DeviceInventory.h"
 #include "device/LogRecord.h"
 #include "platform/Clock.h"
 #include "playback/LivePlaybackDataDlg.h"
@@ -28,7 +29,8 @@ void CLivePlaybackDataDlg::StartStreaming() {
         SetTimer(TimerStream, 1);
         return;
     }
-    MessageBox("Live Tuner Not Connected.", "Unable to Connect ...", MB_ICONEXCLAMATION);
+    MessageBox("Live Tuner Not Connected.", "Unable to Connect ...", MB_ICONEXCLAMATION,
+               NotConnectedDetail(DeviceKind::LiveTuner));
     SetTimer(TimerConnectFailed, 1);
 }
 
@@ -91,6 +93,7 @@ void CLivePlaybackDataDlg::StreamTick() {
 void CLivePlaybackDataDlg::ShowStream() {
     for (const std::array<float, kPlotCount>& values : pendingColumns_) PushChartSample(values);
     pendingColumns_.clear();
+    if (loggingToFile_) UpdateLogStatus();
     RefreshControls();
     lastScreenMs_ = clock().nowMs();
 }

@@ -23,6 +23,7 @@ constexpr Rate kRates[] = {{"1 ms", 1},     {"10 ms", 10},   {"100 ms", 100}, {"
                            {"500 ms", 500}, {"1 sec", 1000}, {"2 sec", 2000}, {"5 sec", 5000}};
 constexpr int kRateCount = int(sizeof kRates / sizeof kRates[0]);
 constexpr int kRateOnLoad = 2;  // "100 ms"
+constexpr const char* kNoRecordsText = "no records";
 
 // The name of a path without its folder and extension.
 std::string FileTitle(const std::string& path) {
@@ -100,8 +101,14 @@ void CLivePlaybackDataDlg::SelectLog() {
     const bool known = selectedLog_ >= 0 && uint32_t(selectedLog_) < directory_.logCount &&
                        size_t(selectedLog_) < directory_.entries.size();
     const LogDirectoryEntry& entry = known ? directory_.entries[size_t(selectedLog_)] : kNoLog;
-    startTimeText_ = SecondsText(entry.startTime);
-    endTimeText_ = SecondsText(entry.endTime);
+    // A log without records (Stop right after Start) has no times to show.
+    if (entry.HasRecords()) {
+        startTimeText_ = SecondsText(entry.startTime);
+        endTimeText_ = SecondsText(entry.endTime);
+    } else {
+        startTimeText_ = kNoRecordsText;
+        endTimeText_.clear();
+    }
 
     // A long log plays every second record, so that its steps fit the scroll bar.
     const int32_t count = entry.recordCount;

@@ -99,6 +99,8 @@ constexpr int kResetTune = 7027;
 constexpr int kShutdownEcu = 7028;
 constexpr int kAdjustTps = 7051;
 constexpr int kConfigureGraph = 7048;
+// What logging the stream to a file is doing, or why it stopped.
+constexpr int kLogStatusLine = 7052;
 constexpr int kChartPlaceholder = 7049;
 constexpr int kChart = 7050;
 constexpr int kFirstScaleLabel = 9901;  // top

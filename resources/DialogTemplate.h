@@ -52,6 +52,10 @@ struct DialogTemplate {
     unsigned style;
     std::string font;
     std::vector<ControlTemplate> controls;
+    // Pixels across that the content (the controls and the margin of their left edge on the
+    // right too) was designed to span at most; 0: no bound. A backend whose font would make it
+    // wider places the template in smaller units, each text still given the room it needs.
+    int maxContentWidth = 0;
 
     const ControlTemplate* control(int controlId) const;
 };

@@ -1,8 +1,10 @@
 // The playback window. Left: the ECU lines, the sample time and one row per channel (label,
 // value field, colour square) in two columns; then the analog scaling and the status boxes.
-// Below: the data source and logging choices, log playback, and the live tune buttons. Right:
-// the chart with its scale labels, colour bar and the plot limits above and below it. The chart
-// reaches past the template's width; the window is resized and scrolled to show it.
+// Below: the data source and logging choices, log playback, the live tune buttons, and the line
+// that tells what logging to a file does. Right: the chart with its scale labels, colour bar and
+// the plot limits above and below it. The chart reaches past the template's width; the window is
+// resized and scrolled to show it. The content was designed to be 1920 pixels wide at most; the
+// window gives the chart whatever room it has beyond that design.
 #include "resources/ControlIds.h"
 #include "resources/Templates.h"
 
@@ -125,6 +127,7 @@ DialogTemplate Playback() {
     c.push_back({kStopLogToFile, K::RadioButton, "Stop Log to File", 12, kBottom + 52, 150, 10});
     c.push_back({kFullDiagnostics, K::CheckBox, "Log Contains Full Diagnostics", 12, kBottom + 76,
                  150, 10});
+    c.push_back({kLogStatusLine, K::Static, "", 12, kBottom + 102, 540, 9});
 
     // Log playback.
     constexpr int kPlayX = 190, kPlayW = 166;
@@ -170,6 +173,7 @@ DialogTemplate Playback() {
         square(PlotMinSquare(k), x, kChartY + kChartH + 4);
         label(PlotMinText(k), "", x + 11, kChartY + kChartH + 4, 60);
     }
+    t.maxContentWidth = 1920;
     return t;
 }
 

@@ -19,15 +19,17 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j2 | tee -a "$summary"
 
 echo "== fuzz targets (briefly)"
+# Optimised, the sanitizers kept: an unoptimised build runs a fraction of the inputs in the same
+# time. Its compile costs a little more, which the shorter run of each target gives back.
 CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-fuzz" -DDORNICK_FUZZ=ON \
-  -DDORNICK_QT=OFF -DDORNICK_BENCH=OFF -DDORNICK_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug
+  -DDORNICK_QT=OFF -DDORNICK_BENCH=OFF -DDORNICK_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 for target in "$root"/build-fuzz/fuzz/*_fuzz; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   corpus=$(mktemp -d)
   [ -d "$root/fuzz/corpus/$name" ] && cp -r "$root/fuzz/corpus/$name/." "$corpus/"
   echo "-- $name"
-  "$target" -max_total_time="${DORNICK_FUZZ_SECONDS:-20}" "$corpus" >"$corpus.log" 2>&1 ||
+  "$target" -max_total_time="${DORNICK_FUZZ_SECONDS:-13}" "$corpus" >"$corpus.log" 2>&1 ||
     { tail -n 40 "$corpus.log"; exit 1; }
   tail -n 1 "$corpus.log"
   rm -rf "$corpus" "$corpus.log"

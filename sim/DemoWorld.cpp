@@ -35,6 +35,9 @@ DemoWorld::DemoWorld() : liveTuner_(std::make_shared<LiveTunerSim>()) {
     // the other finds.
     auto ecu = std::make_shared<EcuSim>();
     pod_ = std::make_shared<PodSim>(ecu);
+    pod_->setFramePaced(true);
+    if (const char* fault = std::getenv(kDemoPodFaultVariable); fault && *fault)
+        pod_->setFault(fault);
     liveTuner_->states().connectEcu(ecu);
     bus_.attachHid(pod_, "/dev/hidraw0", "1-2");
     // A few milliseconds per reply, as over a real USB serial link, so progress can be seen.

@@ -4,7 +4,9 @@
 //
 // DORNICK_SIMULATOR_LIVE_TUNER_FIRMWARE (a hexadecimal version such as 0x0100) starts the Live
 // Tuner with that firmware instead of the current one, so that the automatic update can be
-// seen; a value that is no such version is ignored.
+// seen; a value that is no such version is ignored. DORNICK_SIMULATOR_POD_FAULT names a fault
+// of the simulated pod (see PodSim::setFault), so that what the library does about it can be
+// seen through the library alone.
 #include <memory>
 
 #include "sim/LiveTunerSim.h"
@@ -15,6 +17,7 @@
 namespace dornick::sim {
 
 inline constexpr const char* kDemoFirmwareVariable = "DORNICK_SIMULATOR_LIVE_TUNER_FIRMWARE";
+inline constexpr const char* kDemoPodFaultVariable = "DORNICK_SIMULATOR_POD_FAULT";
 
 class DemoWorld {
 public:

@@ -44,6 +44,32 @@ void PodSim::setLatencyMs(int writeMs, int replyMs) {
     replyLatencyMs_ = replyMs;
 }
 
+void PodSim::delayReplies(int replies, int delayMs, int count) {
+    delayFrom_ = replies_ + replies;
+    delayUntil_ = delayFrom_ + count;
+    delayMs_ = delayMs;
+}
+
+void PodSim::dropReplies(int replies, int every) {
+    dropAt_ = replies_ + replies;
+    dropEvery_ = every;
+}
+
+bool PodSim::setFault(const std::string& name) {
+    constexpr int kAfter = 300;
+    if (name == "one-reply")
+        holdOneReplyOnly(true);
+    else if (name == "late-reply")
+        delayReplies(kAfter, 300);
+    else if (name == "dropped-reply")
+        dropReplies(kAfter);
+    else if (name == "dropped-replies")
+        dropReplies(kAfter, 500);
+    else
+        return false;
+    return true;
+}
+
 HidDeviceInfo PodSim::info() const {
     HidDeviceInfo info;
     info.vendorId = kPodVendorId;
@@ -64,11 +90,22 @@ std::unique_ptr<HidDevice> PodSim::open() {
 bool PodSim::receive(const uint8_t* report, size_t length) {
     Clock& c = clock();
     // An interrupt-out transfer takes its time on the bus.
-    c.sleep(writeLatencyMs_);
+    int64_t takesMs = writeLatencyMs_;
+    if (framePaced_) {
+        // A host back from its last report later than it meant, by less than a frame, meets
+        // the frame it aimed at; after a longer pause the frames start from now.
+        const int64_t now = c.nowMs();
+        if (frameMs_ < 0 || now > frameMs_ + writeLatencyMs_) frameMs_ = now;
+        frameMs_ += writeLatencyMs_;
+        takesMs = frameMs_ - now;
+    }
+    c.sleep(takesMs);
     if (!present_ || length != outLength_) return false;
     std::vector<uint8_t> r(report, report + length);
-    reports_.push_back({r, c.nowMs()});
-    const bool silent = silentAfter_ == 0;
+    reports_.push_back({r, c.nowMs(), pending_.size()});
+    // Its one reply buffer is taken: the report is lost.
+    const bool lost = oneReplyOnly_ && !pending_.empty();
+    const bool silent = silentAfter_ == 0 || lost;
     if (silentAfter_ > 0) --silentAfter_;
     if (!silent) handle(r);
     if (unplugAfter_ > 0 && --unplugAfter_ == 0) {
@@ -123,9 +160,27 @@ std::vector<uint8_t> PodSim::garbage(const std::vector<uint8_t>& like) const {
 
 void PodSim::reply(std::vector<uint8_t> report) {
     report.resize(inLength_, 0);
-    const int64_t ready = clock().nowMs() + replyLatencyMs_;
-    for (int i = 0; i < garbagePerReply_; ++i) pending_.push_back({ready, garbage(report)});
-    pending_.push_back({ready, std::move(report)});
+    const int64_t n = replies_++;
+    int64_t ready = clock().nowMs() + replyLatencyMs_;
+    if (n >= delayFrom_ && n < delayUntil_) ready += delayMs_;
+    for (int i = 0; i < garbagePerReply_; ++i) queue(ready, garbage(report));
+    const bool dropped =
+        dropAt_ >= 0 &&
+        (n == dropAt_ || (dropEvery_ > 0 && n > dropAt_ && (n - dropAt_) % dropEvery_ == 0));
+    if (dropped) return;
+    if (n == swapAt_) {
+        held_ = {ready, std::move(report)};
+        return;
+    }
+    queue(ready, std::move(report));
+    if (swapAt_ >= 0 && n == swapAt_ + 1) queue(held_.readyMs, std::move(held_.bytes));
+}
+
+void PodSim::queue(int64_t readyMs, std::vector<uint8_t> report) {
+    // One pipe: nothing overtakes a report that is late.
+    if (!pending_.empty()) readyMs = std::max(readyMs, pending_.back().readyMs);
+    if (pending_.size() >= queueLimit_) return;
+    pending_.push_back({readyMs, std::move(report)});
 }
 
 long PodSim::read(uint8_t* report, size_t length, int timeoutMs) {

@@ -11,14 +11,16 @@ public:
     // The pace is judged only after this long, so that a slow first step does not mislead.
     static constexpr int64_t kSettleMs = 3000;
 
-    // A new range starts the count afresh.
-    void start(int64_t nowMs, int minimum, int maximum);
-    // The text for `position` at `nowMs`.
-    std::string at(int64_t nowMs, int position);
+    // A new range starts the count afresh. `work`: for work whose steps differ in cost, the
+    // whole of it in a measure of its own; the time left then goes by that measure.
+    void start(int64_t nowMs, int minimum, int maximum, int64_t work = 0);
+    // The text for `position` at `nowMs`, with `workDone` of the range's work when it has one.
+    std::string at(int64_t nowMs, int position, int64_t workDone = 0);
 
 private:
     int minimum_ = 0;
     int maximum_ = 0;
+    int64_t work_ = 0;
     int64_t startMs_ = 0;
     int64_t startDone_ = 0;
     bool started_ = false;

@@ -30,14 +30,22 @@ void CTransferDlg::SetLine2(std::string text) {
 }
 
 void CTransferDlg::SetProgressRange(int maximum) {
-    SetRange(ids::kProgress, 0, maximum);
-    progressText_.start(clock().nowMs(), 0, maximum);
+    SetProgressRange(maximum, 0);
 }
 
 void CTransferDlg::SetProgress(int position) {
+    SetProgress(position, 0);
+}
+
+void CTransferDlg::SetProgressRange(int maximum, int64_t work) {
+    SetRange(ids::kProgress, 0, maximum);
+    progressText_.start(clock().nowMs(), 0, maximum, work);
+}
+
+void CTransferDlg::SetProgress(int position, int64_t workDone) {
     SetPos(ids::kProgress, position);
     // The bar says how far, and once the pace is known, how long is left.
-    SetItemText(ids::kProgress, progressText_.at(clock().nowMs(), position));
+    SetItemText(ids::kProgress, progressText_.at(clock().nowMs(), position, workDone));
 }
 
 void CTransferDlg::StopSteps() {

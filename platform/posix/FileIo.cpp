@@ -1,13 +1,17 @@
 #include "platform/posix/FileIo.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <string_view>
 
 #include "platform/Trace.h"
 #include "platform/posix/UniqueFd.h"
@@ -74,16 +78,74 @@ bool AppendToExistingFile(const std::string& path, const void* data, size_t size
     return Append(path, data, size, 0, 0);
 }
 
+namespace {
+
+std::atomic<unsigned> g_hiddenSerial{0};
+
+// ".NAME.PID.N.tmp": a file being written beside NAME, hidden from a plain listing.
+std::string HiddenName(const std::string& name) {
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp", static_cast<int>(::getpid()),
+                  g_hiddenSerial++);
+    return "." + name + suffix;
+}
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether `entry` is a name HiddenName gives.
+bool IsHiddenName(std::string_view entry) {
+    constexpr std::string_view kEnd = ".tmp";
+    if (entry.size() < 2 || entry[0] != '.' || !entry.ends_with(kEnd)) return false;
+    entry.remove_suffix(kEnd.size());
+    for (int part = 0; part < 2; ++part) {  // the serial, then the process id
+        const size_t dot = entry.rfind('.');
+        if (dot == std::string_view::npos || !AllDigits(entry.substr(dot + 1))) return false;
+        entry = entry.substr(0, dot);
+    }
+    return entry.size() > 1;  // the leading "." and a name
+}
+
+// A file that replaces another takes its permission bits, and its owner and group as far as
+// this user may give them (a user may give a file a group of their own, only root an owner).
+void KeepModeAndOwner(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    (void)::fchmod(fd, old.st_mode & 0777);
+}
+
+}  // namespace
+
+void RemoveStaleReplacementFiles(int folderFd, long olderThanSeconds) {
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* folder = ::fdopendir(listFd);
+    if (folder == nullptr) {
+        ::close(listFd);
+        return;
+    }
+    const time_t now = ::time(nullptr);
+    const uid_t me = ::geteuid();
+    while (const dirent* entry = ::readdir(folder)) {
+        if (!IsHiddenName(entry->d_name)) continue;
+        struct stat st {};
+        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != me || now - st.st_mtime <= olderThanSeconds)
+            continue;
+        if (::unlinkat(folderFd, entry->d_name, 0) != 0) TraceErrno("remove a stale file");
+    }
+    ::closedir(folder);
+}
+
 bool ReplaceFileAt(int folderFd, const std::string& name, const void* data, size_t size,
                    mode_t mode) {
     // A new file that nothing else can be (O_EXCL, no links followed), renamed over the name.
-    static std::atomic<unsigned> serial{0};
     std::string temp;
     UniqueFd file;
     for (int attempt = 0; attempt < 16 && !file; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp", static_cast<int>(::getpid()), serial++);
-        temp = "." + name + suffix;
+        temp = HiddenName(name);
         file.reset(::openat(folderFd, temp.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
         if (!file && errno != EEXIST) return false;
@@ -111,9 +173,10 @@ bool ReplacementFile::open(const std::string& path, mode_t mode) {
     // new file could not take its place); a link is followed to the file it names, which is
     // the one the user meant.
     std::string target = path;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
+    struct stat old {};
+    const bool replacing = ::stat(path.c_str(), &old) == 0;
+    if (replacing) {
+        if (!S_ISREG(old.st_mode)) {
             fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
             path_ = path;
             return fd_ >= 0;
@@ -124,25 +187,46 @@ bool ReplacementFile::open(const std::string& path, mode_t mode) {
         }
     }
     const size_t slash = target.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.empty()) {
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    name_ = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name_.empty()) {
         errno = EISDIR;
         return false;
     }
-    static std::atomic<unsigned> serial{0};
+    folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0) return false;
+    path_ = target;
+    RemoveStaleReplacementFiles(folderFd_);
+    if ((namedOnly_ || !openUnnamed(mode)) && !openNamed(mode)) {
+        discard();
+        return false;
+    }
+    if (replacing) KeepModeAndOwner(fd_, old);
+    return true;
+}
+
+bool ReplacementFile::openUnnamed(mode_t mode) {
+    fd_ = ::openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd_ < 0) return false;
+    // It is given a name through /proc; without /proc only a named file will do.
+    char proc[32];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
+    struct stat st {};
+    if (::lstat(proc, &st) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    unnamed_ = true;
+    return true;
+}
+
+bool ReplacementFile::openNamed(mode_t mode) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp", static_cast<int>(::getpid()),
-                      serial++);
-        temp_ = folder + "." + name + suffix;
-        fd_ = ::open(temp_.c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
-        if (fd_ >= 0) {
-            path_ = target;
-            return true;
-        }
+        temp_ = HiddenName(name_);
+        fd_ = ::openat(folderFd_, temp_.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd_ >= 0) return true;
         if (errno != EEXIST) break;
     }
     temp_.clear();
@@ -163,21 +247,36 @@ bool ReplacementFile::commit() {
         return false;
     }
     // Written in place (a device, a pipe): only the close is left.
-    if (temp_.empty()) {
+    if (folderFd_ < 0) {
         const int rc = ::close(fd_);
         fd_ = -1;
         return rc == 0;
     }
     int error = ::fsync(fd_) == 0 ? 0 : errno;
+    // An unnamed file gets a hidden name first: a name cannot be given over an existing one.
+    if (!error && unnamed_) {
+        char proc[32];
+        std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            temp_ = HiddenName(name_);
+            error = ::linkat(AT_FDCWD, proc, folderFd_, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0
+                        ? 0
+                        : errno;
+            if (error != EEXIST) break;
+        }
+        if (error) temp_.clear();
+    }
     if (::close(fd_) != 0 && !error) error = errno;
     fd_ = -1;
-    if (!error && ::rename(temp_.c_str(), path_.c_str()) != 0) error = errno;
+    if (!error && ::renameat(folderFd_, temp_.c_str(), folderFd_, name_.c_str()) != 0)
+        error = errno;
     if (error) {
         discard();
         errno = error;
         return false;
     }
     temp_.clear();
+    discard();
     return true;
 }
 
@@ -185,8 +284,11 @@ void ReplacementFile::discard() {
     const int saved = errno;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (!temp_.empty() && folderFd_ >= 0) ::unlinkat(folderFd_, temp_.c_str(), 0);
     temp_.clear();
+    if (folderFd_ >= 0) ::close(folderFd_);
+    folderFd_ = -1;
+    unnamed_ = false;
     errno = saved;
 }
 

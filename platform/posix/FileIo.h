@@ -30,11 +30,15 @@ bool AppendToExistingFile(const std::string& path, const void* data, size_t size
 // failure.
 bool ReplaceFileAt(int folderFd, const std::string& name, const void* data, size_t size,
                    mode_t mode);
-// A file written piece by piece that replaces `path` only once it is complete: the pieces go to
-// a new file beside it, and `commit` flushes it to the disk and renames it over `path`. Until
-// then (and for ever, when the writer goes without a commit) `path` keeps what it held. A link
-// at `path` is followed (the file it names is replaced); a device or a pipe there is written
-// directly, as no file can take its place.
+// A file written piece by piece that replaces `path` only once it is complete. The pieces go to
+// a file without a name in `path`'s folder (where the file system has such files; elsewhere to
+// a hidden ".NAME.PID.N.tmp" beside it), and `commit` flushes it to the disk and gives it
+// `path`'s name. Until then (and for ever, when the writer goes without a commit, or is
+// killed) `path` keeps what it held, and nothing is left behind. Hidden files of that pattern
+// that a killed writer left, older than a day and owned by this user, are removed when the
+// folder is next written to. A file replaced keeps its permission bits, and its owner and group
+// where this user may give them. A link at `path` is followed (the file it names is replaced);
+// a device or a pipe there is written directly, as no file can take its place.
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -50,10 +54,26 @@ public:
     // Drops the new file.
     void discard();
 
+    // Writes through a named hidden file even where an unnamed one could be made, as on a file
+    // system without them.
+    void useNamedFile() { namedOnly_ = true; }
+
 private:
-    std::string path_;
-    std::string temp_;
+    bool openUnnamed(mode_t mode);
+    bool openNamed(mode_t mode);
+
+    std::string path_;   // where the file goes (for a device or a pipe: written in place)
+    std::string name_;   // its name in the folder
+    std::string temp_;   // the hidden name while it is written, or once linked
+    int folderFd_ = -1;  // the folder, open while the file is written
     int fd_ = -1;
+    bool unnamed_ = false;
+    bool namedOnly_ = false;
 };
+
+// Removes hidden files ".NAME.PID.N.tmp" in the folder open as `folderFd` that a writer killed
+// before its commit left behind: regular files of this user, last written more than
+// `olderThanSeconds` ago.
+void RemoveStaleReplacementFiles(int folderFd, long olderThanSeconds = 24 * 60 * 60);
 
 }  // namespace dornick

@@ -36,8 +36,12 @@ public:
     // Geometry in pixels, for dialogs that place or draw things themselves. A control's place
     // in the client area (it moves when the content scrolls), and the client area's size.
     virtual Rect controlRect(int id) = 0;
+    // Puts a control at `place` (client coordinates), for dialogs that lay out some of their
+    // controls themselves as the window's size changes.
+    virtual void moveControl(int id, const Rect& place) = 0;
     virtual Size clientSize() = 0;
-    // Sizes the user may give the window (a maximum of 0: no limit).
+    // Sizes the user may give the window, frame included as the platform counts them (a
+    // maximum of 0: no limit). A backend keeps the window within its screen's available area.
     virtual void setSizeLimits(int minWidth, int minHeight, int maxWidth) = 0;
     // The window's own horizontal scroll bar: range 0..maximum (0 hides it), page, position.
     // It reports through the dialog's scroll handler as kWindowScrollBar.
@@ -83,6 +87,7 @@ public:
     int itemCount(int id) override { return static_cast<int>(model_.at(id).items.size()); }
     void setColour(int id, uint32_t colour) override { model_.at(id).colour = colour; }
     Rect controlRect(int id) override { return model_.at(id).place; }
+    void moveControl(int id, const Rect& place) override { model_.at(id).place = place; }
     Size clientSize() override { return client_; }
     void setSizeLimits(int minWidth, int minHeight, int maxWidth) override;
     void setWindowScrollBar(int maximum, int page, int pos) override;

@@ -67,6 +67,13 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndSayWhy) {
         {{"write-map", "m.map", "--to", "ecu"}, "write-map needs --to pod or --to livetuner"},
         {{"flash", "x.dud", "--name", "n"}, "flash takes no --name"},
         {{"flash", "x.dud", "--via"}, "--via needs a value"},
+        {{"flash", "x.dud", "--pod-window", "0"}, "--pod-window takes a number from 1 to 32"},
+        {{"flash", "x.dud", "--pod-window=33"}, "--pod-window takes a number from 1 to 32"},
+        {{"flash", "x.dud", "--pod-window", "2x"}, "--pod-window takes a number from 1 to 32"},
+        {{"flash", "x.dud", "--via", "livetuner", "--pod-window", "1"},
+         "--pod-window goes with the pod"},
+        {{"write-map", "m.map", "--to", "livetuner", "--pod-window", "1"},
+         "--pod-window goes with the pod"},
         {{"--yes", "--no", "devices"}, "--yes and --no cannot both be given"},
     };
     for (const Case& c : cases) {
@@ -109,6 +116,7 @@ TEST_F(CommandLine, LogInfoDescribesEachLog) {
     for (int i = 0; i < 3; ++i) {
         const json& log = result["logs"][static_cast<size_t>(i)];
         EXPECT_EQ(i, log["number"]);
+        EXPECT_EQ(i + 1, log["list_number"]);
         EXPECT_EQ(kinds[i], log["record_kind"]);
         EXPECT_EQ(150, log["records"]);
         EXPECT_EQ(150, log["valid_records"]);
@@ -123,8 +131,8 @@ TEST_F(CommandLine, LogInfoDescribesEachLog) {
     const test::ProgramRun text = dornick({"log-info", sample});
     EXPECT_EQ(0, text.exitCode);
     EXPECT_TRUE(Contains(text.out,
-                         "Log 1: 150 full records (150 valid) in 17 pages, from "
-                         "418.052 s to 432.952 s"))
+                         "Log 2 (CSV log number 1): 150 full records (150 valid) in 17 pages, "
+                         "from 418.052 s to 432.952 s"))
         << text.out;
     EXPECT_TRUE(Contains(text.out, "ECU Type: 2009-2011 Yamaha Grizzly 700")) << text.out;
 
@@ -134,7 +142,8 @@ TEST_F(CommandLine, LogInfoDescribesEachLog) {
         dir.file(std::string(200, 'r') + ".ltl", std::string(bytes.begin(), bytes.end()));
     const test::ProgramRun deepRun = dornick({"log-info", deep});
     EXPECT_EQ(0, deepRun.exitCode);
-    EXPECT_EQ(0u, deepRun.out.rfind(deep + ": 3 logs in pages of 528 bytes\nLog 0: ", 0))
+    EXPECT_EQ(0u, deepRun.out.rfind(
+                      deep + ": 3 logs in pages of 528 bytes\nLog 1 (CSV log number 0): ", 0))
         << deepRun.out;
 
     // Not a log file: the library's words, exit 1.

@@ -16,6 +16,7 @@
 #include "api/Operations.h"
 #include "cli/Cli.h"
 #include "device/PodProtocol.h"
+#include "device/PodWindow.h"
 #include "firmware/FirmwareWriter.h"
 #include "platform/ui/headless/HeadlessUi.h"
 #include "sim/LiveTunerFirmware.h"
@@ -217,5 +218,36 @@ TEST_F(InProcess, DeviceOptionBindsTheUpdateToOneUnit) {
         EXPECT_EQ(c.aUpdated ? 0x0102 : 0x0101, tunerA->status().firmwareVersion);
         EXPECT_TRUE(usbA->present());
         EXPECT_EQ(c.bUpdated, usbB->present());
+    }
+}
+
+// --pod-window 1 sends each of the pod's requests only once the one before was answered; the
+// setting holds for that command only.
+TEST_F(InProcess, PodWindowOptionHoldsForItsCommand) {
+    const std::string firmware =
+        dir.file("ecu.dud", WriteFirmwareText(BelievableFirmwareImage(512, 3), {16, true}));
+    const std::string map = dir.file("m.map", AsText(Pattern(64)));
+    struct Case {
+        std::vector<std::string> args;
+        bool ahead;
+    };
+    const std::vector<Case> cases = {
+        {{"flash", firmware, "--pod-window", "1"}, false},
+        {{"flash", firmware}, true},
+        {{"write-map", map, "--to", "pod", "--pod-window=1"}, false},
+        {{"write-map", map, "--to", "pod", "--pod-window", "8"}, true},
+    };
+    const int before = pod::ConfiguredWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        bus.detachAll();
+        auto pod = std::make_shared<sim::PodSim>();
+        bus.attachHid(pod, "/dev/hidraw0");
+        const CliRun run = RunHere(c.args);
+        ASSERT_EQ(0, run.exitCode) << run.err;
+        size_t unread = 0;
+        for (const sim::PodReport& r : pod->reports()) unread = std::max(unread, r.unread);
+        EXPECT_EQ(c.ahead, unread > 0);
+        EXPECT_EQ(before, pod::ConfiguredWindow());
     }
 }

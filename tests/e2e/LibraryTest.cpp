@@ -511,6 +511,82 @@ TEST(LibraryChild, NoDisplay) {
     EXPECT_EQ(nullptr, QCoreApplication::instance());
 }
 
+// A flash and a map write through the library alone into a simulated pod that mishandles
+// requests sent ahead of their replies: each ends with every byte read back as written (one
+// request at a time from the fault on, as the trace says), or with the box a failed page
+// always gave.
+TEST(Library, PodThatMishandlesTheWindowEndsVerifiedOrPlainly) {
+    if (inChild()) GTEST_SKIP();
+    struct Case {
+        const char* operation;
+        const char* fault;
+        const char* box;
+    };
+    const char* flashed = "Successfully programmed ECU";
+    const char* mapWritten = "Map file successfully written to pod";
+    const Case cases[] = {
+        {"flash", "one-reply", flashed},
+        {"flash", "late-reply", flashed},
+        {"flash", "dropped-reply", flashed},
+        {"flash", "dropped-replies", "ECU page 0 could not be written and verified."},
+        {"map", "one-reply", mapWritten},
+        {"map", "late-reply", mapWritten},
+        {"map", "dropped-reply", mapWritten},
+    };
+    char dirTemplate[] = "/tmp/dornick-e2e-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dirTemplate));
+    const std::string dir = dirTemplate;
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.operation) + "-" + c.fault;
+        SCOPED_TRACE(name);
+        const std::string trace = dir + "/" + name + ".trace";
+        const ChildRun run = runChild(
+            "LibraryChild.WritesThroughThePod", {"DISPLAY", "WAYLAND_DISPLAY"},
+            {"QT_QPA_PLATFORM=offscreen", "DORNICK_SIMULATOR=1", "DORNICK_POD_WINDOW=32",
+             std::string("DORNICK_SIMULATOR_POD_FAULT=") + c.fault, "DORNICK_TRACE=" + trace,
+             "XDG_DATA_HOME=" + dir + "/data", "DORNICK_E2E_DIR=" + dir,
+             std::string("DORNICK_E2E_OPERATION=") + c.operation});
+        EXPECT_EQ(0, run.status) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(std::string("box: ") + c.box)) << run.output;
+        EXPECT_EQ(1, std::count(run.output.begin(), run.output.end(), '@')) << run.output;
+        std::ifstream in(trace);
+        const std::string said((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_NE(std::string::npos, said.find("one request at a time from now on")) << said;
+    }
+    std::string cleanup = "rm -rf '" + dir + "'";
+    EXPECT_EQ(0, std::system(cleanup.c_str()));
+}
+
+TEST(LibraryChild, WritesThroughThePod) {
+    if (!inChild()) GTEST_SKIP() << "runs in a child process";
+    int argc = 1;
+    char arg0[] = "host";
+    char* argv[] = {arg0, nullptr};
+    QApplication app(argc, argv);
+    ASSERT_NE(nullptr, library()) << dlerror();
+    BoxAnswerer answerer(&app);
+    if (std::string(std::getenv("DORNICK_E2E_OPERATION")) == "map") {
+        auto write =
+            reinterpret_cast<decltype(&::WriteMapToPod)>(dlsym(library(), "WriteMapToPod"));
+        ASSERT_NE(nullptr, write);
+        // 350 pairs: the faults come at the 300th reply.
+        CByteArray map(700);
+        for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<unsigned char>(i * 7 + 3);
+        EXPECT_EQ(1, write(map, "full.map"));
+    } else {
+        auto flash = reinterpret_cast<decltype(&::WriteFlash)>(dlsym(library(), "WriteFlash"));
+        ASSERT_NE(nullptr, flash);
+        answerer.chooseFile =
+            writeFirmwareFile(std::string(std::getenv("DORNICK_E2E_DIR")) + "/ecu.dud", 20);
+        EXPECT_EQ(1, flash());
+    }
+    EXPECT_FALSE(answerer.gaveUp);
+    // Every box shown, each marked once with '@' for the parent to count.
+    for (const std::string& text : answerer.texts) std::printf("@box: %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
 namespace {
 // A firmware file for the simulated Live Tuner carrying `version`, scrambled as firmware files
 // are (byte i of a record at address A XORed with "RQF7"[(A + i) mod 4]).

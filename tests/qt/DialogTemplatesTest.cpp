@@ -2,6 +2,7 @@
 // kind and text, and do not cover one another.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -18,6 +19,7 @@
 #include "QtTestSupport.h"
 #include "platform/ui/UiBackend.h"
 #include "platform/ui/qt/QtControls.h"
+#include "platform/ui/qt/QtDialogLayout.h"
 #include "resources/ControlIds.h"
 #include "resources/DialogTemplate.h"
 
@@ -104,26 +106,41 @@ TEST(QtTemplates, EveryControlIsAWidgetNamedByItsId) {
     }
 }
 
-// Nothing lies on top of anything else once the controls have their real pixel sizes (combo
-// boxes and bare check boxes take the height their style needs), and everything fits in the
-// window; the playback window's chart area lies to the right and is scrolled into view.
-TEST(QtTemplates, ControlsDoNotOverlapAndFitTheWindow) {
-    for (const DialogTemplate& tpl : AllDialogTemplates()) {
-        SCOPED_TRACE(tpl.id);
-        Built b = build(tpl.id);
-        ASSERT_NE(nullptr, b.qt);
-        QRect area(QPoint(0, 0), b.qt->dialog()->size());
-        if (tpl.id == ids::kTemplatePlayback) area.setWidth(b.qt->units().x(1260));
-        std::vector<std::pair<int, QRect>> placed;
-        for (const ControlTemplate& c : tpl.controls) {
-            if (c.kind == ControlKind::GroupBox) continue;
-            const QRect r = b.qt->control(c.id)->geometry();
-            EXPECT_TRUE(area.contains(r)) << c.id;
-            for (const auto& [other, otherRect] : placed)
-                EXPECT_FALSE(r.intersects(otherRect)) << c.id << " covers " << other;
-            placed.push_back({c.id, r});
+// Whatever the desktop's font, nothing lies on top of anything else once the controls have their
+// real pixel sizes (combo boxes and bare check boxes take the height their style needs), every
+// text has the room it needs, and everything fits in the window; the playback window's content
+// (its chart area to the right, scrolled into view in a narrower window) stays within the width
+// it was designed for where the font leaves room for it.
+TEST(QtTemplates, ControlsKeepApartAndWholeInAnyFont) {
+    const QFont desktop = QApplication::font();
+    for (const int pixels : {9, 12, 16, 20}) {
+        SCOPED_TRACE(std::to_string(pixels) + " px");
+        QFont font = desktop;
+        font.setPixelSize(pixels);
+        QApplication::setFont(font);
+        for (const DialogTemplate& tpl : AllDialogTemplates()) {
+            SCOPED_TRACE(tpl.id);
+            Built b = build(tpl.id);
+            ASSERT_NE(nullptr, b.qt);
+            QRect area(QPoint(0, 0), b.qt->templateSize());
+            std::vector<std::pair<int, QRect>> placed;
+            for (const ControlTemplate& c : tpl.controls) {
+                if (c.kind == ControlKind::GroupBox) continue;
+                const QWidget* w = b.qt->control(c.id);
+                const QRect r = w->geometry();
+                if (tpl.maxContentWidth > 0) area.setRight(std::max(area.right(), r.right()));
+                EXPECT_GE(r.width(), ui::TextWidthNeeded(c, w)) << c.id << " " << c.text;
+                for (const auto& [other, otherRect] : placed)
+                    EXPECT_FALSE(r.intersects(otherRect)) << c.id << " covers " << other;
+                placed.push_back({c.id, r});
+            }
+            for (const auto& [id, r] : placed) EXPECT_TRUE(area.contains(r)) << id;
+            if (tpl.maxContentWidth > 0 && pixels <= 16) {
+                EXPECT_LE(area.right() + 1 + placed.front().second.left(), tpl.maxContentWidth);
+            }
         }
     }
+    QApplication::setFont(desktop);
 }
 
 // The controls each dialog must hold, by id, kind and text.
@@ -177,6 +194,7 @@ TEST(QtTemplates, DialogsHoldTheirControls) {
         {4004, 7028, K::PushButton, "Shutdown ECU"},
         {4004, 7051, K::PushButton, "Adjust TPS"},
         {4004, 7048, K::PushButton, "Configure Graph"},
+        {4004, 7052, K::Static, ""},
         {4004, 5053, K::Static, "Max:"},
         {4004, 5052, K::Static, "Min:"},
         {4007, 6053, K::Static, "Plot 1 Source:"},
@@ -213,7 +231,7 @@ TEST(QtTemplates, DialogsHoldTheirControls) {
 
     std::set<int> playback = {7036, 7037, 6071, 6050, 5048, 7010, 6052, 5050, 7035, 7007,
                               7008, 6051, 5049, 7031, 7032, 7034, 7033, 7015, 7016, 7030,
-                              7009, 6072, 7048, 7049, 9068, 5053, 5052, 7051};
+                              7009, 6072, 7048, 7049, 9068, 5053, 5052, 7051, 7052};
     range(playback, 6044, 6049);  // analog labels
     range(playback, 5042, 5047);  // analog fields and scale boxes
     range(playback, 6020, 6041);

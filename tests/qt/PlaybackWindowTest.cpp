@@ -1,7 +1,7 @@
 // The playback window with real widgets, as a user goes through it: load the sample log,
 // chart six plots chosen in the graph configuration, play at every rate, drag the position,
-// stop, close, and open it again to find the settings kept. Pictures of the window idle and
-// playing, at its minimum size and on a full-HD screen, are left for a person to look at.
+// stop, close, and open it again to find the settings kept, at its minimum size and as wide as
+// it goes. (PlaybackScreenTest.cpp looks at the window on screens of several sizes.)
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "QtTestSupport.h"
+#include "PlaybackWindowSupport.h"
 #include "api/Operations.h"
 #include "platform/ui/qt/QtControls.h"
 #include "playback/LivePlaybackDataDlg.h"
@@ -30,55 +30,6 @@ namespace pb = ids::playback;
 namespace gr = ids::graph;
 
 namespace {
-
-// Steps run in order from the driver's ticks; a step returns true when it is done.
-class Script {
-public:
-    void then(std::function<bool()> step) { steps_.push_back(std::move(step)); }
-    void wait(int ms) {
-        auto timer = std::make_shared<QElapsedTimer>();
-        then([timer, ms] {
-            if (!timer->isValid()) timer->start();
-            return timer->elapsed() >= ms;
-        });
-    }
-    bool operator()() {
-        while (next_ < steps_.size() && steps_[next_]()) ++next_;
-        return next_ == steps_.size();
-    }
-    size_t reached() const { return next_; }
-
-private:
-    std::vector<std::function<bool()>> steps_;
-    size_t next_ = 0;
-};
-
-QDialog* window(int templateId) {
-    return qobject_cast<QDialog*>(findTopLevel(QString::number(templateId)));
-}
-template <class W>
-W* control(int templateId, int id) {
-    QDialog* d = window(templateId);
-    return d ? d->findChild<W*>(QString::number(id)) : nullptr;
-}
-// A click as the user makes it, from the event loop (a modal window may open in it).
-void queueClick(QAbstractButton* b) {
-    QMetaObject::invokeMethod(
-        b, [b] { b->click(); }, Qt::QueuedConnection);
-}
-// A choice in a list as the user makes it.
-void choose(QComboBox* combo, int index) {
-    combo->setCurrentIndex(index);
-    Q_EMIT combo->activated(index);
-}
-void save(QWidget* w, const QString& name) {
-    const QString path = pictureDir() + QLatin1Char('/') + name;
-    EXPECT_TRUE(w->grab().save(path)) << path.toStdString();
-    std::printf("picture: %s\n", qPrintable(path));
-}
-QString samplePath() {
-    return QStringLiteral(DORNICK_TEST_DATA_DIR "/sample.ltl");
-}
 
 // The chart window's inside, as it is on screen, against the chart's own picture.
 void ExpectChartShownAsDrawn(const CLivePlaybackDataDlg& dlg) {
@@ -93,17 +44,6 @@ void ExpectChartShownAsDrawn(const CLivePlaybackDataDlg& dlg) {
         for (int x = 0; x < drawn.width; ++x)
             if (screen.pixel(x + 1, y + 1) != drawn.at(x, y)) ++differing;
     EXPECT_EQ(0, differing);
-}
-
-// How many of the six plot colours the chart shows.
-int PlotColoursShown(const CLivePlaybackDataDlg& dlg) {
-    const ui::Picture p = ui::CopyPicture(dlg.chart().Picture());
-    int found = 0;
-    for (int k = 1; k <= kPlotCount; ++k) {
-        const uint32_t c = ChartArgb(PlotColour(k));
-        found += std::find(p.pixels.begin(), p.pixels.end(), c) != p.pixels.end();
-    }
-    return found;
 }
 
 constexpr int kSources[kPlotCount] = {kChannelRpm,           kChannelThrottlePosition,
@@ -133,33 +73,20 @@ TEST(QtPlayback, AUserGoesThroughTheWindow) {
     });
     s.wait(300);
     s.then([&] {
-        EXPECT_EQ(QSize(1280, 750), d->size());
-        EXPECT_GE(d->maximumWidth(), 1920);
-        save(d, QStringLiteral("4004-idle-1280x750.png"));
+        // The limits count the frame, as the platform does.
+        const QSize frame = d->frameGeometry().size() - d->size();
+        EXPECT_EQ(QSize(1280, 750), d->frameGeometry().size());
+        EXPECT_EQ(1920, d->maximumWidth() + frame.width());
         d->resize(1920, 1080);
         return true;
     });
     s.wait(300);
     s.then([&] {
-        save(d, QStringLiteral("4004-idle-1920x1080.png"));
         queueClick(control<QRadioButton>(ids::kTemplatePlayback, pb::kPlaybackFromFile));
         return true;
     });
     // The sample log, chosen in the file dialog.
-    s.then([&] {
-        auto* files = qobject_cast<QFileDialog*>(findTopLevel(QStringLiteral("filedialog")));
-        if (!files) return false;
-        QMetaObject::invokeMethod(
-            files,
-            [files] {
-                // The name as typed: the file list fills in only later.
-                if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                    name->setText(samplePath());
-                static_cast<QDialog*>(files)->accept();
-            },
-            Qt::QueuedConnection);
-        return true;
-    });
+    s.then([] { return answerFileDialog(samplePath()); });
     s.then([&] {
         auto* logs = control<QComboBox>(ids::kTemplatePlayback, pb::kSelectLog);
         return logs && logs->isEnabled() && logs->count() > 0;
@@ -209,27 +136,19 @@ TEST(QtPlayback, AUserGoesThroughTheWindow) {
     });
     s.wait(300);
     s.then([&] {
-        save(d, QStringLiteral("4004-playing-1920x1080.png"));
-        scrollWindow(QAbstractSlider::SliderPageStepAdd);
-        scrollWindow(QAbstractSlider::SliderPageStepAdd);
-        return true;
-    });
-    s.wait(300);
-    s.then([&] {
-        save(d, QStringLiteral("4004-playing-1920x1080-scrolled.png"));
+        // As wide as it goes, the window has nothing to scroll.
+        EXPECT_TRUE(d->findChild<QScrollBar*>(QStringLiteral("windowScrollBar"))->isHidden());
         EXPECT_EQ(kPlotCount, PlotColoursShown(dlg));
-        d->resize(1280, 750);
+        d->resize(1000, 600);
         return true;
     });
     s.wait(300);
     s.then([&] {
-        save(d, QStringLiteral("4004-playing-1280x750.png"));
         for (int i = 0; i < 4; ++i) scrollWindow(QAbstractSlider::SliderPageStepAdd);
         return true;
     });
     s.wait(300);
     s.then([&] {
-        save(d, QStringLiteral("4004-playing-1280x750-scrolled.png"));
         EXPECT_EQ(kPlotCount, PlotColoursShown(dlg));
         control<QPushButton>(ids::kTemplatePlayback, pb::kStop)->click();
         return true;
@@ -253,15 +172,10 @@ TEST(QtPlayback, AUserGoesThroughTheWindow) {
     s.wait(100);
     s.then([&] {
         ExpectChartShownAsDrawn(dlg);
-        QMetaObject::invokeMethod(
-            d, [d] { d->reject(); }, Qt::QueuedConnection);
+        QueueClose(d);
         return true;
     });
-    {
-        Driver driver([&] { return s(); }, 60000);
-        EXPECT_EQ(ui::IDCANCEL, dlg.DoModal());
-        EXPECT_TRUE(driver.done()) << "stopped at step " << s.reached();
-    }
+    RunToTheEnd(dlg, s);
 
     // Opened again: the six plots and the scale come back from the settings file.
     Script again;

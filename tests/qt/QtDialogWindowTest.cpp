@@ -105,10 +105,9 @@ TEST(QtDialogWindow, PicturesOfTheDialogs) {
             }
             if (c.style & Sunken) window->setColour(c.id, 0xFF6400);
         }
-        if (tpl.id == ids::kTemplatePlayback) {
-            // As wide as the window opens on a large screen.
-            qt->dialog()->resize(qt->units().x(1262), qt->dialog()->height());
-        }
+        // As wide as its content was designed for, as a large screen shows it.
+        if (tpl.maxContentWidth > 0)
+            qt->dialog()->resize(tpl.maxContentWidth, qt->dialog()->height());
         const QImage shot = qt->dialog()->grab().toImage();
         const QString path = pictureDir() + QStringLiteral("/%1.png").arg(tpl.id);
         EXPECT_TRUE(shot.save(path)) << tpl.id;

@@ -1,7 +1,6 @@
 // The playback window with real widgets streaming from a simulated Live Tuner on the real clock:
 // the engine on the fields and the chart, Timing + and PW1 + seen in the stream, and the stream
-// logged to a file that reads back. A picture of the window while it streams and logs is left
-// for a person to look at.
+// logged to a file that reads back, the logging line counting up as it goes.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -9,10 +8,11 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <fstream>
 
-#include "QtTestSupport.h"
+#include "PlaybackWindowSupport.h"
 #include "logdata/LogFile.h"
 #include "playback/LivePlaybackDataDlg.h"
 #include "playback/PlaybackSettings.h"
@@ -39,6 +39,15 @@ QString FieldText(int id) {
     auto* field = Control<QComboBox>(id);
     return field ? field->currentText() : QString();
 }
+QString LogLine() {
+    auto* line = Control<QLabel>(pb::kLogStatusLine);
+    return line ? line->text() : QString();
+}
+// The records a logging line counts: "... live.ltl: 123 records, ...".
+int RecordsOn(const QString& line) {
+    const qsizetype colon = line.indexOf(QStringLiteral(": "));
+    return colon < 0 ? -1 : line.mid(colon + 2).section(QLatin1Char(' '), 0, 0).toInt();
+}
 void QueueClick(int id) {
     QAbstractButton* b = Control<QAbstractButton>(id);
     ASSERT_NE(nullptr, b) << id;
@@ -50,31 +59,20 @@ void QueueClick(int id) {
 
 TEST(QtStream, StreamsLogsAndTunes) {
     test::TempDir dir;
-    PlaybackSettings settings;
-    settings.scale = {0, 500, 0, 500};
     const int sources[kPlotCount] = {kChannelRpm,           kChannelThrottlePosition,
                                      kChannelCoolantTemp,   kChannelInjector1Pulsewidth,
                                      kChannelTimingAdvance, kChannelAnalog1};
     const int32_t limits[kPlotCount][2] = {{0, 9000}, {0, 100}, {-20, 120},
                                            {0, 20},   {0, 50},  {0, 5}};
-    for (int k = 1; k <= kPlotCount; ++k)
-        settings.plots.plot(k) = PlotSlot{0, sources[k - 1], limits[k - 1][0], limits[k - 1][1]};
-    settings.plots.scalePlot = 1;
-    const std::vector<unsigned char> bytes = EncodeSettings(settings);
-    dir.file("data/Quorvane/settings.bak", std::string(bytes.begin(), bytes.end()));
+    WriteSixPlots(dir, sources, limits);
     const std::string logPath = dir.file("live.ltl");
-
-    sim::SimulatorBus bus;
-    auto tuner = std::make_shared<sim::LiveTunerSim>();
-    tuner->setLatencyMs(3);
-    tuner->status().state |= state::kFullDiagnosticsBit;
-    bus.attachSerial(tuner, sim::kLiveTunerHardwareId, "/dev/ttyACM0");
-    DeviceBus* previousBus = setDeviceBus(&bus);
+    auto liveTuner = std::make_unique<StreamingLiveTuner>();
+    const std::shared_ptr<sim::LiveTunerSim> tuner = liveTuner->tuner;
 
     CLivePlaybackDataDlg dlg;
     int stage = 0;
     QElapsedTimer since;
-    QString rpmSeen;
+    QString rpmSeen, logLine;
     Driver driver(
         [&] {
             QWidget* d = PlaybackWindow();
@@ -106,35 +104,31 @@ TEST(QtStream, StreamsLogsAndTunes) {
                     QueueClick(pb::kStartLogToFile);
                     ++stage;
                     return false;
-                case 3: {
-                    auto* files =
-                        qobject_cast<QFileDialog*>(findTopLevel(QStringLiteral("filedialog")));
-                    if (!files) return false;
-                    QMetaObject::invokeMethod(
-                        files,
-                        [files, logPath] {
-                            if (auto* name =
-                                    files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                                name->setText(QString::fromStdString(logPath));
-                            static_cast<QDialog*>(files)->accept();
-                        },
-                        Qt::QueuedConnection);
+                case 3:
+                    if (!answerFileDialog(QString::fromStdString(logPath))) return false;
                     since.start();
                     ++stage;
                     return false;
-                }
                 case 4:
-                    if (since.elapsed() < 1500) return false;
+                    if (since.elapsed() < 500) return false;
+                    logLine = LogLine();
+                    EXPECT_EQ(0, logLine.indexOf(QStringLiteral("Logging to live.ltl: ")))
+                        << logLine.toStdString();
+                    ++stage;
+                    return false;
+                case 5:
+                    // The count goes up as records come (as fast as a busy machine lets them).
+                    if (RecordsOn(LogLine()) <= RecordsOn(logLine) + 100) return false;
                     EXPECT_TRUE(dlg.loggingToFile());
                     EXPECT_NE(rpmSeen, FieldText(5025));
-                    EXPECT_TRUE(d->grab().save(pictureDir() + "/4004-streaming-1920x1080.png"));
-                    std::printf("picture: %s/4004-streaming-1920x1080.png\n",
-                                qPrintable(pictureDir()));
                     QueueClick(pb::kStopLogToFile);
                     ++stage;
                     return false;
                 default:
                     EXPECT_FALSE(dlg.loggingToFile());
+                    EXPECT_EQ(0,
+                              LogLine().indexOf(QStringLiteral("Logging stopped: live.ltl holds ")))
+                        << LogLine().toStdString();
                     QMetaObject::invokeMethod(
                         d, [d] { static_cast<QDialog*>(d)->reject(); }, Qt::QueuedConnection);
                     return true;
@@ -143,7 +137,7 @@ TEST(QtStream, StreamsLogsAndTunes) {
         30000);
     EXPECT_EQ(ui::IDCANCEL, dlg.DoModal());
     EXPECT_TRUE(driver.done()) << "stopped at stage " << stage;
-    setDeviceBus(previousBus);
+    liveTuner.reset();
     EXPECT_TRUE(tuner->protocolErrors().empty());
 
     // The log reads back: full records, every one of them valid.

@@ -1,6 +1,7 @@
 #pragma once
-// Widgets whose behaviour differs from Qt's defaults the way the dialogs expect: check boxes and
-// radio buttons whose marks only the dialog sets, and painted colour swatches.
+// The widgets a template's controls become. Some behave unlike Qt's defaults, the way the
+// dialogs expect: check boxes and radio buttons whose marks only the dialog sets, painted colour
+// swatches, and the child window of a picture the dialog draws itself.
 #include <QCheckBox>
 #include <QFrame>
 #include <QRadioButton>
@@ -8,8 +9,13 @@
 #include <optional>
 
 #include "platform/ui/UiTypes.h"
+#include "resources/DialogTemplate.h"
 
 namespace dornick::ui {
+
+// The widget for control `c`, a child of `parent`, with its text and style; not yet placed, and
+// not yet connected to a dialog.
+QWidget* CreateControl(const ControlTemplate& c, QWidget* parent);
 
 // A click reaches the dialog as a command; the mark stays as the dialog last set it.
 class DialogCheckBox final : public QCheckBox {

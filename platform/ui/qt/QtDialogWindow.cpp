@@ -1,37 +1,31 @@
 #include "platform/ui/qt/QtDialogWindow.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QComboBox>
-#include <QDialog>
-#include <QEvent>
-#include <QFocusEvent>
-#include <QFontMetricsF>
+#include <QCoreApplication>
 #include <QGroupBox>
-#include <QKeyEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QProgressBar>
-#include <QScreen>
 #include <QPushButton>
-#include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/UiBackend.h"
 #include "platform/ui/qt/QtControls.h"
+#include "platform/ui/qt/QtDialogLayout.h"
+#include "platform/ui/qt/QtDialogWidget.h"
 
 namespace dornick::ui {
 
 namespace {
 
 // The desktop's own font, at the size the user chose (and with the display's scaling): the
-// dialog units follow it, so the templates keep their proportions and their text is as readable
-// as the rest of the desktop.
+// layout measures its texts in it, so that they read as the rest of the desktop does.
 QFont dialogFont() {
     return QApplication::font();
 }
@@ -55,167 +49,35 @@ std::string fromQt(const QString& s) {
     return s.toLocal8Bit().toStdString();
 }
 
-Qt::Alignment labelAlignment(unsigned style) {
-    Qt::Alignment h = Qt::AlignLeft;
-    if (style & AlignRight) h = Qt::AlignRight;
-    if (style & AlignCenter) h = Qt::AlignHCenter;
-    return h | Qt::AlignVCenter;
-}
+// A wheel's notch, in eighths of a degree: one line step of the window's scrolling.
+constexpr int kWheelNotch = 120;
 
 }  // namespace
-
-void ColourSwatch::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const QRect r = rect();
-    p.setPen(palette().color(QPalette::Mid));
-    p.drawRect(r.adjusted(0, 0, -1, -1));
-    if (colour_) {
-        const uint32_t c = *colour_;
-        p.fillRect(r.adjusted(1, 1, -1, -1),
-                   QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
-    }
-}
-
-void PictureControl::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    // The platform's static edge: shadow above and to the left, light below and to the right.
-    const QRect r = rect();
-    p.setPen(palette().color(QPalette::Dark));
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(palette().color(QPalette::Light));
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
-    const PictureView& v = picture_;
-    if (!v.pixels || v.width <= 0 || v.height <= 0) return;
-    p.setClipRect(r.adjusted(1, 1, -1, -1));
-    const int first = ((v.firstColumn % v.width) + v.width) % v.width;
-    const qsizetype bytesPerLine = qsizetype(v.stride) * 4;
-    // The ring's two halves side by side, wrapped without copying the pixels.
-    const QImage right(reinterpret_cast<const uchar*>(v.pixels + first), v.width - first, v.height,
-                       bytesPerLine, QImage::Format_ARGB32_Premultiplied);
-    p.drawImage(1, 1, right);
-    if (first > 0) {
-        const QImage left(reinterpret_cast<const uchar*>(v.pixels), first, v.height, bytesPerLine,
-                          QImage::Format_ARGB32_Premultiplied);
-        p.drawImage(1 + v.width - first, 1, left);
-    }
-}
-
-DialogUnits::DialogUnits(const QFont& font) {
-    QFontMetricsF fm(font);
-    baseX_ = fm.horizontalAdvance(
-                 QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-             52.0;
-    baseY_ = std::ceil(fm.height());
-    if (baseX_ <= 0) baseX_ = 6;
-    if (baseY_ <= 0) baseY_ = 13;
-}
-
-int DialogUnits::x(int units) const {
-    return int(std::lround(units * baseX_ / 4.0));
-}
-int DialogUnits::y(int units) const {
-    return int(std::lround(units * baseY_ / 8.0));
-}
-
-QRect DialogUnits::toPixels(int x0, int y0, int width, int height) const {
-    const int left = x(x0), top = y(y0);
-    return QRect(left, top, x(x0 + width) - left, y(y0 + height) - top);
-}
-
-// The QDialog: routes the keyboard and the close box to the dialog's handlers, the way the
-// platform's dialog manager does.
-class QtDialogWidget final : public QDialog {
-public:
-    QtDialogWidget(QtDialogWindow& window, QWidget* parent) : QDialog(parent), window_(window) {}
-
-    // Escape and the close box.
-    void reject() override { window_.owner().handleCancel(); }
-    void accept() override { window_.owner().handleOk(); }
-
-    void watchFocus(QWidget* w, int id) {
-        focusIds_[w] = id;
-        w->installEventFilter(this);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-        if (enter && (e->modifiers() & ~Qt::KeypadModifier) == 0) {
-            // Enter presses the default button, or means OK when there is none.
-            for (QPushButton* b : findChildren<QPushButton*>()) {
-                if (b->isDefault() && b->isVisible()) {
-                    if (b->isEnabled()) b->click();
-                    return;
-                }
-            }
-            window_.owner().handleOk();
-            return;
-        }
-        QDialog::keyPressEvent(e);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusOut) {
-            auto* fe = static_cast<QFocusEvent*>(event);
-            // Opening a combo's own list, or another application's window, keeps the focus
-            // where it is as far as the dialog is concerned.
-            const bool leaves =
-                fe->reason() != Qt::PopupFocusReason && fe->reason() != Qt::ActiveWindowFocusReason;
-            auto it = focusIds_.find(watched);
-            if (leaves && it != focusIds_.end()) {
-                // Delivered once the focus has settled, so that a handler may open a box.
-                const int id = it->second;
-                QTimer::singleShot(0, this, [this, id] {
-                    if (!window_.ended()) window_.owner().handleKillFocus(id);
-                });
-            }
-        }
-        return QDialog::eventFilter(watched, event);
-    }
-
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::WindowActivate) window_.owner().handleActivate();
-        return QDialog::event(e);
-    }
-
-    void resizeEvent(QResizeEvent* e) override {
-        QDialog::resizeEvent(e);
-        window_.resized();
-    }
-    void changeEvent(QEvent* e) override {
-        QDialog::changeEvent(e);
-        if (e->type() == QEvent::WindowStateChange) window_.resized();
-    }
-
-private:
-    QtDialogWindow& window_;
-    std::map<QObject*, int> focusIds_;
-};
 
 QtDialogWindow::QtDialogWindow(Dialog& owner, const DialogTemplate& tpl, QWidget* parent)
     : owner_(owner),
       dialog_(std::make_unique<QtDialogWidget>(*this, parent)),
-      units_(dialogFont()) {
+      resizable_((tpl.style & Resizable) != 0) {
     QDialog* d = dialog_.get();
     d->setFont(dialogFont());
     d->setObjectName(QString::number(tpl.id));
     d->setWindowTitle(toQt(windowTitle(tpl)));
+    // Without the close box the window manager offers no way to close the window: its work
+    // runs to its end.
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (tpl.style & CloseBox) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (tpl.style & Resizable) flags |= Qt::WindowMinMaxButtonsHint;
+    if (resizable_) flags |= Qt::WindowMinMaxButtonsHint;
     d->setWindowFlags(flags);
     d->setSizeGripEnabled(false);
-    const QSize size(units_.x(tpl.width), units_.y(tpl.height));
-    if (tpl.style & Resizable)
-        d->resize(size);
-    else
-        d->setFixedSize(size);
     buildControls(tpl);
+    if (resizable_)
+        d->resize(templateSize_);
+    else
+        d->setFixedSize(templateSize_);
     // Placed now, so that the boxes and file dialogs it opens before it shows (while it starts
     // its work) centre over where it will be rather than in the screen's corner.
-    d->move(centredPosition(d->size(), parent));
+    d->move(centredPosition(d->frameSize(), parent));
+    fitToScreen();
 }
 
 QtDialogWindow::~QtDialogWindow() {
@@ -232,15 +94,26 @@ QWidget* QtDialogWindow::control(int id) const {
     return it == controls_.end() ? nullptr : it->second.data();
 }
 
+bool QtDialogWindow::holdingLateInput(int id) const {
+    QWidget* w = control(id);
+    return w && lateInput_.holding(w);
+}
+
 void QtDialogWindow::buildControls(const DialogTemplate& tpl) {
+    std::map<int, QWidget*> made;
     for (const ControlTemplate& c : tpl.controls) {
-        QWidget* w = makeControl(c);
+        QWidget* w = CreateControl(c, dialog_.get());
         w->setObjectName(QString::number(c.id));
         if (c.style & Disabled) w->setEnabled(false);
         controls_[c.id] = w;
+        made[c.id] = w;
+        connectControl(c, w);
         // Group frames lie behind the controls they hold.
         if (c.kind == ControlKind::GroupBox) w->lower();
     }
+    const TemplatePlacement placed = PlaceTemplate(tpl, dialogFont(), made);
+    for (const auto& [id, r] : placed.controls) made.at(id)->setGeometry(r);
+    templateSize_ = placed.size;
     // Tab order follows the template, as on the platform.
     QWidget* previous = nullptr;
     for (const ControlTemplate& c : tpl.controls) {
@@ -251,34 +124,14 @@ void QtDialogWindow::buildControls(const DialogTemplate& tpl) {
     }
 }
 
-QWidget* QtDialogWindow::makeControl(const ControlTemplate& c) {
+// What the user does with a control reaches the dialog as the platform reports it.
+void QtDialogWindow::connectControl(const ControlTemplate& c, QWidget* w) {
     QDialog* d = dialog_.get();
-    QRect r = units_.toPixels(c.x, c.y, c.width, c.height);
     const int id = c.id;
     switch (c.kind) {
-        case ControlKind::Static: {
-            if (c.style & Sunken) {
-                auto* s = new ColourSwatch(d);
-                s->setGeometry(r);
-                return s;
-            }
-            auto* l = new QLabel(toQt(c.text), d);
-            l->setTextFormat(Qt::PlainText);
-            // Texts wrap, from the top, where the template leaves room for more than one line.
-            const bool lines = r.height() >= 2 * units_.y(8);
-            l->setWordWrap(lines);
-            l->setAlignment(lines ? (labelAlignment(c.style) & ~Qt::AlignVCenter) | Qt::AlignTop
-                                  : labelAlignment(c.style));
-            l->setGeometry(r);
-            return l;
-        }
         case ControlKind::PushButton:
-        case ControlKind::DefPushButton: {
-            auto* b = new QPushButton(toQt(c.text), d);
-            b->setAutoDefault(false);
-            b->setDefault(c.kind == ControlKind::DefPushButton);
-            b->setGeometry(r);
-            QObject::connect(b, &QPushButton::clicked, d, [this, id] {
+        case ControlKind::DefPushButton:
+            QObject::connect(static_cast<QPushButton*>(w), &QPushButton::clicked, d, [this, id] {
                 if (id == IDOK)
                     owner_.handleOk();
                 else if (id == IDCANCEL)
@@ -286,91 +139,46 @@ QWidget* QtDialogWindow::makeControl(const ControlTemplate& c) {
                 else
                     owner_.handleCommand(id);
             });
-            return b;
-        }
+            break;
         case ControlKind::CheckBox:
-        case ControlKind::RadioButton: {
-            QAbstractButton* b;
-            if (c.kind == ControlKind::CheckBox) {
-                auto* cb = new DialogCheckBox(toQt(c.text), d);
-                cb->setTristate((c.style & ThreeState) != 0);
-                b = cb;
-            } else {
-                b = new DialogRadioButton(d);
-                b->setText(toQt(c.text));
-            }
-            // A bare box is at least as large as its indicator, centred where the template
-            // puts it.
-            if (c.text.empty()) {
-                QSize hint = b->sizeHint();
-                r = QRect(r.center().x() - hint.width() / 2, r.center().y() - hint.height() / 2,
-                          std::max(r.width(), hint.width()), std::max(r.height(), hint.height()));
-            }
-            b->setGeometry(r);
-            QObject::connect(b, &QAbstractButton::clicked, d,
+        case ControlKind::RadioButton:
+            QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, d,
                              [this, id] { owner_.handleCommand(id); });
-            return b;
-        }
-        case ControlKind::ProgressBar: {
-            auto* p = new QProgressBar(d);
-            p->setTextVisible(false);
-            p->setRange(0, 100);
-            p->setValue(0);
-            p->setGeometry(r);
+            break;
+        case ControlKind::ProgressBar:
             ranges_[id] = Range{};
-            return p;
-        }
+            break;
         case ControlKind::ComboBox:
         case ControlKind::DropDownList: {
-            auto* cb = new QComboBox(d);
-            const bool editable = c.kind == ControlKind::ComboBox;
-            cb->setEditable(editable);
-            cb->setMaxVisibleItems(std::max(5, c.height / 10));
-            // The template's height includes the dropped list; the box itself is one line.
-            r.setHeight(std::min(r.height(), cb->sizeHint().height()));
-            cb->setGeometry(r);
-            if (editable) {
-                cb->setInsertPolicy(QComboBox::NoInsert);
-                // A field without a list shows no arrow.
-                if (!(c.style & VScroll))
-                    cb->setStyleSheet(QStringLiteral(
-                        "QComboBox { border: 1px solid palette(mid); border-radius: 2px;"
-                        " padding: 1px 3px; background: palette(base); }"
-                        "QComboBox:disabled { background: palette(window); color: palette(text); }"
-                        "QComboBox::drop-down { width: 0px; border: none; }"
-                        "QComboBox::down-arrow { image: none; }"));
+            auto* cb = static_cast<QComboBox*>(w);
+            if (cb->isEditable()) {
                 QObject::connect(cb->lineEdit(), &QLineEdit::textEdited, d,
                                  [this, id] { owner_.handleEditChange(id); });
                 dialog_->watchFocus(cb, id);
             }
+            dialog_->passWheelUnlessFocused(cb);
             QObject::connect(cb, &QComboBox::activated, d,
                              [this, id] { owner_.handleSelChange(id); });
-            return cb;
+            break;
         }
-        case ControlKind::HScrollBar: {
-            auto* sb = new QScrollBar(Qt::Horizontal, d);
-            // The bar moves only where the dialog puts it, as on the platform.
-            sb->setTracking(false);
-            sb->setGeometry(r);
+        case ControlKind::HScrollBar:
             ranges_[id] = Range{0, 100, 0, 0};
-            sb->setRange(0, 100);
-            QObject::connect(sb, &QAbstractSlider::actionTriggered, d,
-                             [this, id](int action) { userScrolled(id, action); });
-            QObject::connect(sb, &QAbstractSlider::sliderMoved, d,
-                             [this, id](int position) { thumbTracked(id, position); });
-            QObject::connect(sb, &QAbstractSlider::sliderReleased, d,
-                             [this, id] { thumbReleased(id); });
-            return sb;
-        }
-        case ControlKind::GroupBox: {
-            auto* g = new QGroupBox(toQt(c.text), d);
-            g->setGeometry(r);
-            return g;
-        }
+            connectScrollBar(id, w);
+            break;
+        case ControlKind::Static:
+        case ControlKind::GroupBox:
+            break;
     }
-    auto* l = new QLabel(d);
-    l->setGeometry(r);
-    return l;
+}
+
+void QtDialogWindow::connectScrollBar(int id, QWidget* bar) {
+    auto* sb = static_cast<QScrollBar*>(bar);
+    QObject::connect(sb, &QAbstractSlider::actionTriggered, dialog_.get(),
+                     [this, id](int action) { userScrolled(id, action); });
+    QObject::connect(sb, &QAbstractSlider::sliderMoved, dialog_.get(),
+                     [this, id](int position) { thumbTracked(id, position); });
+    QObject::connect(sb, &QAbstractSlider::sliderReleased, dialog_.get(),
+                     [this, id] { thumbReleased(id); });
 }
 
 void QtDialogWindow::userScrolled(int id, int action) {
@@ -401,11 +209,15 @@ void QtDialogWindow::userScrolled(int id, int action) {
             sb->setSliderPosition(ranges_[id].pos);
             return;
     }
-    const int proposed = sb->sliderPosition();
-    owner_.handleScroll(id, code, proposed);
+    reportScroll(id, code, sb->sliderPosition());
+}
+
+// One action and the end of scrolling that follows it; whatever position the dialog set stands
+// (Qt would otherwise apply its own step).
+void QtDialogWindow::reportScroll(int id, int code, int position) {
+    owner_.handleScroll(id, code, position);
     owner_.handleScroll(id, SB_ENDSCROLL, 0);
-    // Whatever the dialog set stands; Qt would otherwise apply its own step.
-    if (control(id)) sb->setSliderPosition(ranges_[id].pos);
+    if (auto* sb = qobject_cast<QScrollBar*>(control(id))) sb->setSliderPosition(ranges_[id].pos);
 }
 
 void QtDialogWindow::thumbTracked(int id, int position) {
@@ -413,11 +225,21 @@ void QtDialogWindow::thumbTracked(int id, int position) {
 }
 
 void QtDialogWindow::thumbReleased(int id) {
-    auto* sb = qobject_cast<QScrollBar*>(control(id));
-    if (!sb) return;
-    owner_.handleScroll(id, SB_THUMBPOSITION, sb->sliderPosition());
-    owner_.handleScroll(id, SB_ENDSCROLL, 0);
-    if (control(id)) sb->setSliderPosition(ranges_[id].pos);
+    if (auto* sb = qobject_cast<QScrollBar*>(control(id)))
+        reportScroll(id, SB_THUMBPOSITION, sb->sliderPosition());
+}
+
+bool QtDialogWindow::wheelScrolled(int delta) {
+    QWidget* bar = control(kWindowScrollBar);
+    if (!bar || bar->isHidden()) return false;
+    // A notch is a line step; a touchpad's small steps add up to one.
+    wheelRemainder_ += delta;
+    while (std::abs(wheelRemainder_) >= kWheelNotch && !ended_) {
+        const bool left = wheelRemainder_ > 0;
+        wheelRemainder_ -= left ? kWheelNotch : -kWheelNotch;
+        reportScroll(kWindowScrollBar, left ? SB_LINELEFT : SB_LINERIGHT, 0);
+    }
+    return true;
 }
 
 void QtDialogWindow::setText(int id, const std::string& text) {
@@ -434,8 +256,7 @@ void QtDialogWindow::setText(int id, const std::string& text) {
         // followed by a space never forms.
         pb->setFormat(t);
         pb->setTextVisible(!t.isEmpty());
-    }
-    else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+    } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
         if (cb->isEditable())
             cb->setEditText(t);
         else
@@ -455,7 +276,15 @@ std::string QtDialogWindow::text(int id) {
 }
 
 void QtDialogWindow::setEnabled(int id, bool enabled) {
-    if (QWidget* w = control(id)) w->setEnabled(enabled);
+    QWidget* w = control(id);
+    if (!w || w->isEnabledTo(dialog_.get()) == enabled) return;
+    w->setEnabled(enabled);
+    if (enabled) {
+        lateInput_.hold(w);
+    } else if (w->isVisible()) {
+        // Shown disabled at once: the dialog may now block the thread for a while.
+        w->repaint();
+    }
 }
 
 bool QtDialogWindow::isEnabled(int id) {
@@ -596,6 +425,11 @@ Rect QtDialogWindow::controlRect(int id) {
     return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
+void QtDialogWindow::moveControl(int id, const Rect& place) {
+    if (QWidget* w = control(id))
+        w->setGeometry(place.left, place.top, place.width(), place.height());
+}
+
 Size QtDialogWindow::clientSize() {
     QWidget* bar = control(kWindowScrollBar);
     const int barHeight = bar && !bar->isHidden() ? bar->height() : 0;
@@ -603,8 +437,33 @@ Size QtDialogWindow::clientSize() {
 }
 
 void QtDialogWindow::setSizeLimits(int minWidth, int minHeight, int maxWidth) {
-    dialog_->setMinimumSize(minWidth, minHeight);
-    dialog_->setMaximumWidth(maxWidth > 0 ? maxWidth : QWIDGETSIZE_MAX);
+    minimumWithFrame_ = QSize(minWidth, minHeight);
+    maximumWidthWithFrame_ = maxWidth;
+    fitToScreen();
+}
+
+void QtDialogWindow::fitToScreen() {
+    QDialog* d = dialog_.get();
+    const QMargins frame = FrameMargins(d);
+    const QRect area = AvailableArea(d);
+    frameFitted_ = frame;
+    if (resizable_) {
+        const ClientLimits limits =
+            LimitsWithin(minimumWithFrame_, maximumWidthWithFrame_, frame, area);
+        d->setMinimumSize(limits.minimum);
+        d->setMaximumWidth(limits.maximumWidth > 0 ? limits.maximumWidth : QWIDGETSIZE_MAX);
+    }
+    if (d->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    const QRect framed = FitOnArea(d->geometry(), frame, area, d->minimumSize(), resizable_);
+    const QSize client(framed.width() - frame.left() - frame.right(),
+                       framed.height() - frame.top() - frame.bottom());
+    if (resizable_ && client != d->size()) d->resize(client);
+    if (framed.topLeft() != d->frameGeometry().topLeft()) d->move(framed.topLeft());
+}
+
+void QtDialogWindow::frameMayHaveChanged() {
+    if (FrameMargins(dialog_.get()) != frameFitted_) fitToScreen();
 }
 
 void QtDialogWindow::placeWindowScrollBar() {
@@ -624,13 +483,8 @@ void QtDialogWindow::setWindowScrollBar(int maximum, int page, int pos) {
         sb->setTracking(false);
         controls_[kWindowScrollBar] = sb;
         ranges_[kWindowScrollBar] = Range{0, 0, 0, 0};
-        const int id = kWindowScrollBar;
-        QObject::connect(sb, &QAbstractSlider::actionTriggered, dialog_.get(),
-                         [this, id](int action) { userScrolled(id, action); });
-        QObject::connect(sb, &QAbstractSlider::sliderMoved, dialog_.get(),
-                         [this, id](int position) { thumbTracked(id, position); });
-        QObject::connect(sb, &QAbstractSlider::sliderReleased, dialog_.get(),
-                         [this, id] { thumbReleased(id); });
+        connectScrollBar(kWindowScrollBar, sb);
+        dialog_->scrollWindowWithWheel(sb);
     }
     Range& r = ranges_[kWindowScrollBar];
     r = Range{0, maximum, std::max(page, 0), pos};
@@ -680,7 +534,10 @@ void QtDialogWindow::setTimer(int timerId, unsigned periodMs) {
         // stretch it to the toolkit's slack (5 % of the period, at least a few milliseconds).
         t->setTimerType(Qt::PreciseTimer);
         QObject::connect(t.get(), &QTimer::timeout, dialog_.get(), [this, timerId] {
-            if (!ended_) owner_.handleTimer(timerId);
+            if (ended_) return;
+            // What changed shows before the step, which may block the thread for a while.
+            QCoreApplication::sendPostedEvents(dialog_.get(), QEvent::UpdateRequest);
+            owner_.handleTimer(timerId);
         });
     }
     // Setting a running timer again starts its period afresh.

@@ -1,16 +1,18 @@
 #pragma once
 // A dialog window built with Qt widgets from its template. The dialog is a QDialog named after
 // its template id ("4000"), each control a widget named after its control id ("7007"), placed
-// in dialog units converted through the dialog font, as Windows places them.
+// by the layout rules of QtDialogLayout.h. This class keeps the controls' state by id, runs the
+// timers and the modal loop, and reports what the user does to the dialog.
+#include <QMargins>
 #include <QPointer>
-#include <QRect>
+#include <QSize>
 #include <map>
 #include <memory>
 
 #include "platform/ui/DialogWindow.h"
+#include "platform/ui/qt/QtLateInputGuard.h"
 
 class QDialog;
-class QFont;
 class QTimer;
 class QWidget;
 
@@ -18,21 +20,6 @@ namespace dornick::ui {
 
 class Dialog;
 class QtDialogWidget;
-
-// Dialog units to pixels: a quarter of the font's average character width across, an eighth of
-// its height down.
-class DialogUnits {
-public:
-    explicit DialogUnits(const QFont& font);
-    // Edges are converted, not sizes, so that controls that meet in dialog units meet on screen.
-    QRect toPixels(int x, int y, int width, int height) const;
-    int x(int units) const;
-    int y(int units) const;
-
-private:
-    double baseX_;
-    double baseY_;
-};
 
 class QtDialogWindow final : public DialogWindow {
 public:
@@ -57,6 +44,7 @@ public:
     int itemCount(int id) override;
     void setColour(int id, uint32_t colour) override;
     Rect controlRect(int id) override;
+    void moveControl(int id, const Rect& place) override;
     Size clientSize() override;
     void setSizeLimits(int minWidth, int minHeight, int maxWidth) override;
     void setWindowScrollBar(int maximum, int page, int pos) override;
@@ -69,11 +57,14 @@ public:
     bool ended() const override { return ended_; }
     int runModal() override;
 
-    // For code that draws into the dialog (the strip chart): the window, its controls and its
-    // unit conversion. Null for an id the template does not hold.
+    // For code that draws into the dialog (the strip chart) and for tests: the window and its
+    // controls. Null for an id the template does not hold.
     QDialog* dialog() const;
     QWidget* control(int id) const;
-    const DialogUnits& units() const { return units_; }
+    // The client size at the template's own size, as the layout placed it.
+    QSize templateSize() const { return templateSize_; }
+    // True while `id`, just enabled again, still drops the clicks queued while it was not.
+    bool holdingLateInput(int id) const;
     static QtDialogWindow* from(DialogWindow* window) {
         return dynamic_cast<QtDialogWindow*>(window);
     }
@@ -83,8 +74,13 @@ public:
     void userScrolled(int id, int action);
     void thumbTracked(int id, int position);
     void thumbReleased(int id);
+    // A wheel turned (or a touchpad swiped) over the window by `delta` eighths of a degree:
+    // true when it scrolled the window's own content.
+    bool wheelScrolled(int delta);
     // The window took a new size or state; tells the dialog when it is running.
     void resized();
+    // The window manager may have framed or moved the window: keeps it on its screen.
+    void frameMayHaveChanged();
 
 private:
     // Windows keeps a scroll bar's range and page as given; Qt's range is that of positions.
@@ -92,17 +88,28 @@ private:
         int min = 0, max = 100, page = 0, pos = 0;
     };
     void buildControls(const DialogTemplate& tpl);
-    QWidget* makeControl(const ControlTemplate& c);
+    void connectControl(const ControlTemplate& c, QWidget* w);
+    void connectScrollBar(int id, QWidget* bar);
+    void reportScroll(int id, int code, int position);
     void applyRange(int id);
     void stopTimers();
     void placeWindowScrollBar();
+    // Size limits and place within the screen's available area, the frame as now known.
+    void fitToScreen();
 
     Dialog& owner_;
     std::unique_ptr<QtDialogWidget> dialog_;
-    DialogUnits units_;
     std::map<int, QPointer<QWidget>> controls_;
     std::map<int, Range> ranges_;
     std::map<int, std::unique_ptr<QTimer>> timers_;
+    LateInputGuard lateInput_;
+    QSize templateSize_;
+    bool resizable_ = false;
+    // The limits the dialog asked for, frame included; none asked: 0.
+    QSize minimumWithFrame_;
+    int maximumWidthWithFrame_ = 0;
+    QMargins frameFitted_;
+    int wheelRemainder_ = 0;
     bool ended_ = false;
     bool initialised_ = false;
     int result_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/ui/qt/QtUiBackend.h"
 
+#include <locale.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -11,6 +13,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/ui/qt/QtDialogWindow.h"
 
@@ -21,6 +24,16 @@ namespace {
 QString toQt(const std::string& s) {
     return QString::fromLocal8Bit(s.data(), qsizetype(s.size()));
 }
+
+// An application object sets the process locale from the environment (the host's or ours):
+// under a German desktop printf would write "44,3". The library prints its numbers in the "C"
+// locale, as its texts are written: the calling thread uses it for the call, and gets its own
+// back after.
+locale_t CLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return c;
+}
+locale_t g_callerLocale = locale_t(nullptr);
 
 bool envSet(const char* name) {
     const char* v = std::getenv(name);
@@ -102,6 +115,7 @@ bool QtUiBackend::widgetsAvailable() {
 
 void QtUiBackend::beginCall() {
     if (depth_++ > 0) return;
+    if (CLocale()) g_callerLocale = uselocale(CLocale());
     if (QCoreApplication::instance()) return;  // the host's: used as it is
     // Without a display that starts, no window is made.
     const std::string platforms = platformsToTry();
@@ -125,6 +139,7 @@ void QtUiBackend::beginCall() {
 void QtUiBackend::endCall() {
     if (depth_ == 0 || --depth_ > 0) return;
     ownApp_.reset();
+    if (g_callerLocale) uselocale(std::exchange(g_callerLocale, locale_t(nullptr)));
 }
 
 QWidget* QtUiBackend::parentWidget(DialogWindow* parent) const {

@@ -331,3 +331,60 @@ TEST_F(FlashThroughPod, AbortQuestionAnsweredNoOrTooLate) {
         EXPECT_EQ(2u, reportsWith(pod::kRelease));
     }
 }
+
+// Whatever a pod does to instructions sent ahead of their replies, a flash ends with every
+// byte read back as written, or with today's box; never with a success that is not true.
+TEST_F(FlashThroughPod, WindowFaultsEndVerifiedOrFailPlainly) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::PodSim&)> fault;
+        bool programmed;
+    };
+    const std::vector<Case> cases = {
+        {"one unread reply held", [](sim::PodSim& p) { p.holdOneReplyOnly(true); }, true},
+        {"a reply late", [](sim::PodSim& p) { p.delayReplies(2000, 300); }, true},
+        {"a reply lost", [](sim::PodSim& p) { p.dropReplies(2000); }, true},
+        {"replies lost now and then", [](sim::PodSim& p) { p.dropReplies(2000, 700); }, false},
+    };
+    const ByteArray image = BelievableFirmwareImage(4 * 1024, 12);
+    const std::string path = dud(image);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        replacePod();
+        c.fault(*pod);
+        const size_t before = ui.prompts().size();
+        flash(path);
+        ASSERT_EQ(before + 2, ui.prompts().size());  // the file, and the outcome
+        const ui::PromptRecord& box = ui.prompts().back();
+        if (c.programmed) {
+            EXPECT_EQ(kSuccess, boxes().back());
+            EXPECT_TRUE(ecuHolds(image));
+        } else {
+            EXPECT_EQ("Unable to Program ...", box.title);
+            EXPECT_EQ(0u, box.text.rfind("ECU page ", 0)) << box.text;
+            EXPECT_NE(std::string::npos, box.text.find(" could not be written and verified."));
+        }
+        EXPECT_EQ(pod::kRelease, lastCommand());
+        EXPECT_TRUE(ecu->running());
+    }
+}
+
+// Pages of 0xFF bytes are only read back and go twice as fast as the others: the time left
+// goes by what the pages cost, so that it is right from the first pages of an image whose last
+// quarter is erased, as a program's image often is.
+TEST_F(FlashThroughPod, TimeLeftIsRightFromTheFirstPages) {
+    ByteArray image = BelievableFirmwareImage(16 * 1024, 5);
+    std::fill(image.begin() + 12 * 1024, image.end(), 0xFF);
+    std::string shown;
+    int64_t shownAt = 0;
+    ui.at(6000, [&] {
+        shown = ui.textHistory(ids::kTemplateFlashFirmware, ids::kProgress).back();
+        shownAt = clock.nowMs();
+    });
+    flash(dud(image));
+    ASSERT_EQ(kSuccess, boxes().back());
+    int percent = 0, seconds = 0;
+    ASSERT_EQ(2, std::sscanf(shown.c_str(), "%d%% - about %d s left", &percent, &seconds)) << shown;
+    const double left = static_cast<double>(clock.nowMs() - shownAt) / 1000.0;
+    EXPECT_NEAR(left, seconds, left * 0.1) << shown;
+}

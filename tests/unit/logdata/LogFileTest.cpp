@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "logdata/DecodedSample.h"
 #include "logdata/LogFile.h"
@@ -193,36 +194,89 @@ TEST(ParseLogFile, AnEmptyEndPageEndsTheLogAtItsLastRecord) {
     }
 }
 
-TEST(ParseLogFile, ALogNumberSeenAgainStartsAfresh) {
-    const Bytes file = MakeFile(528, {MakeLogPage(528, 0, false, 0, 15, false, 0),
-                                      MakeLogPage(528, 1, false, 20, 2, true, 1),
-                                      MakeLogPage(528, 0, false, 40, 3, true, 2)});
-    Bytes data;
-    LogDirectory dir;
-    ASSERT_EQ(Parse(file, data, dir), 1);
-    EXPECT_EQ(dir.logCount, 1u);  // the file's last log is log 0
-    EXPECT_EQ(dir.entries[0].firstPage, 2);
-    EXPECT_EQ(dir.entries[0].bytesPerPage, 102);
-    EXPECT_EQ(dir.entries[0].startTime, 40u * 1000 + 40);
-    EXPECT_EQ(dir.entries[0].recordCount, 18);
+// Times of the records of a log in the order RecordOffset walks them: record i of the pages
+// made by MakeLogPage carries i seconds.
+std::vector<int> RecordSeconds(const Bytes& data, const LogDirectory& dir, int log) {
+    std::vector<int> seconds;
+    DecodedSample s;
+    for (int r = 0; r < dir.entries[size_t(log)].recordCount; ++r) {
+        uint8_t type = 0;
+        if (DecodeLogRecord(data, RecordOffset(dir, log, r), {}, s, type))
+            seconds.push_back(std::stoi(s.sampleTimeText.str()));
+    }
+    return seconds;
+}
+
+std::vector<int> Range(int first, int count) {
+    std::vector<int> v;
+    for (int i = first; i < first + count; ++i) v.push_back(i);
+    return v;
+}
+
+std::vector<int> Join(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A log whose number comes back, after another log or after a page of no log, goes on where it
+// stopped: none of its records is lost, none is read twice, and none of the page between.
+TEST(ParseLogFile, ALogNumberSeenAgainGoesOn) {
+    const Bytes noLog = MakeLogPage(528, 0xFFFF, false, 1000, 15, false, 1);
+    const Bytes log1 = MakeLogPage(528, 1, false, 20, 2, true, 1);
+    for (const bool anotherLog : {true, false}) {
+        const Bytes& between = anotherLog ? log1 : noLog;
+        const Bytes file = MakeFile(528, {MakeLogPage(528, 0, false, 0, 15, false, 0), between,
+                                          MakeLogPage(528, 0, false, 40, 3, true, 2)});
+        Bytes data;
+        LogDirectory dir;
+        ASSERT_EQ(Parse(file, data, dir), 1);
+        const LogDirectoryEntry& e = dir.entries[0];
+        EXPECT_EQ(e.firstPage, 0u);
+        EXPECT_EQ(e.lastPage, 2u);
+        EXPECT_EQ(e.pageCount, 2u);
+        EXPECT_EQ(e.startTime, 0u);
+        EXPECT_EQ(e.endTime, 42u * 1000 + 42);
+        EXPECT_EQ(e.recordCount, 18);
+        EXPECT_EQ(RecordSeconds(data, dir, 0), Join(Range(0, 15), Range(40, 3)));
+        // Past the log's last record: where the walk stands at its end, then nothing.
+        EXPECT_EQ(RecordOffset(dir, 0, 18), 2 * 528 + 3 * 34);
+        EXPECT_EQ(RecordOffset(dir, 0, 19), -1);
+        if (anotherLog) {
+            EXPECT_EQ(dir.logCount, 2u);  // log 1 is kept although log 0 is the file's last
+            EXPECT_EQ(RecordSeconds(data, dir, 1), Range(20, 2));
+        } else {
+            EXPECT_EQ(dir.logCount, 1u);
+        }
+    }
 }
 
 TEST(RecordOffset, KnownAnswerAndBounds) {
+    // Log 1 begins on page 3: its record 16 lies at (3 + 1) x 528 + 34.
+    const Bytes file = MakeFile(
+        528,
+        {MakeLogPage(528, 0, false, 0, 15, false, 0), MakeLogPage(528, 0, false, 15, 15, false, 1),
+         MakeLogPage(528, 0, false, 30, 1, true, 2), MakeLogPage(528, 1, false, 0, 15, false, 3),
+         MakeLogPage(528, 1, false, 15, 5, true, 4)});
+    Bytes data;
     LogDirectory dir;
-    dir.pageSize = 528;
-    dir.entries[5] = {3, 3, 34, 510, 100, 0, 0};
-    EXPECT_EQ(RecordOffset(dir, 5, 16), 2146);
-    EXPECT_EQ(RecordOffset(dir, 5, 0), 3 * 528);
-    EXPECT_EQ(RecordOffset(dir, 6, 7), 0);  // no pages: bytes per page 0
-    EXPECT_EQ(RecordOffset(dir, 5, -1), -1);
+    ASSERT_EQ(Parse(file, data, dir), 1);
+    EXPECT_EQ(RecordOffset(dir, 1, 16), 2146);
+    EXPECT_EQ(RecordOffset(dir, 1, 0), 3 * 528);
+    EXPECT_EQ(RecordOffset(dir, 1, 20), 4 * 528 + 5 * 34);  // the end of the log
+    EXPECT_EQ(RecordOffset(dir, 1, 21), -1);
+    EXPECT_EQ(RecordOffset(dir, 2, 0), -1);  // no pages
+    EXPECT_EQ(RecordOffset(dir, 1, -1), -1);
     EXPECT_EQ(RecordOffset(dir, -1, 0), -1);
     EXPECT_EQ(RecordOffset(dir, 8192, 0), -1);
-    dir.entries[5] = {65535, 0, 0xFFFF, 1, 0, 0, 0};
-    EXPECT_EQ(RecordOffset(dir, 5, 0x7FFFFFFF), -1);  // does not fit in 32 bits
+    // An offset beyond 32 bits is none.
+    dir.recordPages = {{5000000, 0, 15, 34}};
+    dir.entries[1].firstRecordPage = 0;
+    dir.entries[1].recordPageCount = 1;
+    EXPECT_EQ(RecordOffset(dir, 1, 0), -1);
 }
 
-// Absurd trailers from a damaged or hostile file: the directory stays
-// consistent and nothing reads outside the data.
+// Absurd trailers from a damaged or hostile file: a page whose trailer cannot be true belongs to
+// no log, the directory stays consistent and nothing reads outside the data.
 struct HostileCase {
     const char* name;
     Trailer trailer;
@@ -260,14 +314,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HostileCase{"LogNumberAbove8191", {8192, 220, 55, 4, 0xFFFF, 0}, 0, 0},
                       HostileCase{"LogNumberFFFF", {0xFFFF, 220, 55, 4, 0xFFFF, 0}, 0, 0},
                       HostileCase{"HighestLogNumber", {8191, 220, 55, 4, 0xFFFF, 0}, 1, 8192},
-                      HostileCase{"BytesUsedBeyondPage", {0, 0xFFFF, 55, 4, 0xFFFF, 0}, 1, 1},
-                      HostileCase{"BytesUsedIntoTrailer", {0, 527, 55, 4, 0xFFFF, 0}, 1, 1},
-                      HostileCase{"RecordSizeBeyondPage", {0, 220, 0xFFFF, 4, 0xFFFF, 0}, 1, 1},
-                      HostileCase{"RecordCountOverflow", {0, 220, 55, 0xFFFF, 0, 0}, 1, 1},
-                      HostileCase{"BytesUsedSmallerThanARecord", {0, 3, 55, 4, 0xFFFF, 0}, 1, 1},
-                      HostileCase{"BytesUsedZero", {0, 0, 55, 4, 0xFFFF, 0}, 1, 1},
-                      HostileCase{"RecordSizeZero", {0, 220, 0, 4, 0xFFFF, 0}, 1, 1},
-                      HostileCase{"RecordSizeOne", {0, 220, 1, 500, 0xFFFF, 0}, 1, 1}),
+                      HostileCase{"BytesUsedBeyondPage", {0, 0xFFFF, 55, 4, 0xFFFF, 0}, 0, 0},
+                      HostileCase{"BytesUsedIntoTrailer", {0, 527, 55, 4, 0xFFFF, 0}, 0, 0},
+                      HostileCase{"RecordSizeBeyondPage", {0, 220, 0xFFFF, 4, 0xFFFF, 0}, 0, 0},
+                      HostileCase{"RecordCountOverflow", {0, 220, 55, 0xFFFF, 0, 0}, 0, 0},
+                      HostileCase{"BytesUsedSmallerThanARecord", {0, 3, 55, 4, 0xFFFF, 0}, 0, 0},
+                      HostileCase{"BytesUsedZero", {0, 0, 55, 4, 0xFFFF, 0}, 0, 0},
+                      HostileCase{"RecordSizeZero", {0, 220, 0, 4, 0xFFFF, 0}, 0, 0},
+                      HostileCase{"RecordSizeOne", {0, 220, 1, 500, 0xFFFF, 0}, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParseLogFile, PagesOfUnnumberableLogsAreSkippedButKeepTheirPlace) {
@@ -281,37 +335,6 @@ TEST(ParseLogFile, PagesOfUnnumberableLogsAreSkippedButKeepTheirPlace) {
     EXPECT_EQ(dir.entries[0].firstPage, 1);
     EXPECT_EQ(dir.entries[0].lastPage, 1);
     EXPECT_EQ(DecodeAll(data, dir), 5);
-}
-
-// A skipped page ends the log it interrupts: the log seen again after it
-// starts afresh, and no record of the skipped page is read as the log's own.
-TEST(ParseLogFile, ASkippedPageEndsTheLogItInterrupts) {
-    for (uint16_t skipped : {8192, 9000, 0xFFFF}) {
-        const Bytes file = MakeFile(528, {MakeLogPage(528, 0, false, 0, 15, false, 0),
-                                          MakeLogPage(528, skipped, false, 1000, 15, false, 1),
-                                          MakeLogPage(528, 0, false, 40, 3, true, 2)});
-        Bytes data;
-        LogDirectory dir;
-        ASSERT_EQ(Parse(file, data, dir), 1);
-        EXPECT_EQ(dir.logCount, 1u);
-        const LogDirectoryEntry& e = dir.entries[0];
-        EXPECT_EQ(e.firstPage, 2) << skipped;
-        EXPECT_EQ(e.bytesPerPage, 102);
-        EXPECT_EQ(e.startTime, 40u * 1000 + 40);
-        EXPECT_EQ(e.lastPage, 2);
-        EXPECT_EQ(e.endTime, 42u * 1000 + 42);
-        EXPECT_EQ(e.recordCount, 18);  // the count keeps adding, as for any log seen again
-        DecodedSample s;
-        int decoded = 0;
-        for (int r = 0; r < e.recordCount; ++r) {
-            uint8_t type = 0;
-            if (!DecodeLogRecord(data, RecordOffset(dir, 0, r), {}, s, type)) continue;
-            ++decoded;
-            EXPECT_LT(std::stod(s.sampleTimeText.str()), 1000.0)
-                << "record " << r << " of skipped page " << skipped;
-        }
-        EXPECT_EQ(decoded, 3);
-    }
 }
 
 // Pages skipped after the file's last log: without an end marker, the log
@@ -328,14 +351,6 @@ TEST(ParseLogFile, ASkippedPageAfterTheLastLogKeepsItsEnd) {
     EXPECT_EQ(dir.entries[0].lastPage, 1);  // no end marker: the last page of the log
     EXPECT_EQ(dir.entries[0].endTime, 18u * 1000 + 18);
     EXPECT_EQ(DecodeAll(data, dir), 19);
-}
-
-TEST(ParseLogFile, RecordCountWrapsIn16Bits) {
-    Bytes p = MakePage(264, {}, {0, 0, 34, 0xFFFF, 0, 0});
-    Bytes data;
-    LogDirectory dir;
-    ASSERT_EQ(Parse(MakeFile(264, {p, p}), data, dir), 1);
-    EXPECT_EQ(dir.entries[0].recordCount, 0xFFFE);
 }
 
 // A long live log is written as many logs; those past the file's 65536th page are found where

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <regex>
 #include <sstream>
 
 #include "api/Operations.h"
@@ -14,27 +15,22 @@
 #include "resources/ControlIds.h"
 #include "sim/EngineModel.h"
 #include "sim/LogImageBuilder.h"
+#include "support/GermanLocale.h"
 #include "support/Prompts.h"
 #include "support/TempDir.h"
 #include "unit/logdata/LogTestRecords.h"
+#include "unit/playback/CsvReference.h"
 
 using namespace dornick;
 using dornick::testing::MakeFile;
 using dornick::testing::MakePage;
 using dornick::testing::MakeRecord;
 using Bytes = std::vector<unsigned char>;
+using reference::ExpectedHeading;
+using reference::ExpectedRow;
+using reference::kHeader;
 
 namespace {
-
-constexpr const char* kHeader =
-    "Log Number,Sample Time,Analog 1,Analog 2,RPM,MAP - Manifold Air Pressure (kPa),TPS - "
-    "Throttle Position Sensor (%),ECT - Engine Coolant Temp. (Deg.C),IAT - Intake Air "
-    "Temperature (Deg.C),Battery Voltage (V),Duty Cycle,Timing Advance (Degrees),Barometer "
-    "(kPa),Injector #1 VE Adjustment,Injector #2 VE Adjustment,Timing Advance Adjustment "
-    "(Degrees),Injector #1 Pulsewidth (mS),Injector #2 Pulsewidth (mS),Acceleration Enrichment "
-    "(mS),Wheel Speed (kph),Lean VE (%),Air Density (%),Warmup Enrichment (%),Afterstart "
-    "Enrichment (%),Prime Pulse (mS),Stepper Value (steps),Cranking Fuel,Rev. Limiter Hit,Fuel "
-    "Pump,High Temp.,ISC Calibrating,Speed Limiter Hit,Cooling Fan,Error Codes";
 
 // A short record: ECU type, firmware, status flags, engine speed, the two analog counts, time.
 Bytes Record(uint8_t ecuType, uint8_t flags, uint16_t rpm, uint16_t a1, uint16_t a2, uint16_t s,
@@ -298,6 +294,37 @@ TEST_F(CsvExport, FilesThatCannotBeMadeOrWrittenAreReported) {
     EXPECT_EQ(2u, files);  // the CSV and the folder's marker
 }
 
+// Under a German desktop (where printf writes a decimal comma) the export reads as anywhere:
+// "Progress: 44.3%" and the CSV's numbers with a point.
+TEST_F(CsvExport, NumbersReadAlikeUnderAGermanDesktop) {
+    sim::EngineModel engine(3);
+    sim::LogImageBuilder builder(528);
+    std::string expected;
+    builder.beginLog(55);
+    for (int i = 0; i < 2500; ++i) {
+        engine.step(97);
+        if (i == 0) expected += ExpectedHeading(engine.fields());
+        expected += ExpectedRow(0, engine.fields(), true);
+        builder.addRecord(engine.record(true));
+    }
+    builder.endLog();
+    const Bytes file = builder.fileBytes();
+    dir.file("rides/ride one.ltl", std::string(file.begin(), file.end()));
+    dir.file("out/.keep", "");
+
+    test::GermanLocale german;
+    if (!german.active()) GTEST_SKIP() << "no locale with a decimal comma can be had";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%1.1f", 44.3);
+    ASSERT_STREQ("44,3", probe);
+    EXPECT_EQ(expected, run());
+    const std::vector<std::string>& progress =
+        ui.textHistory(ids::kTemplateExportLog, ids::kStatusLine2);
+    ASSERT_EQ(4u, progress.size());
+    const std::regex point(R"(Progress: \d{1,3}\.\d%)");
+    for (const std::string& p : progress) EXPECT_TRUE(std::regex_match(p, point)) << p;
+}
+
 // Escape asks whether to stop; a stop leaves the file the user chose as it was.
 TEST_F(CsvExport, EscapeAsksAndAStopLeavesTheOldFile) {
     for (int answer : {ui::IDNO, ui::IDYES}) {
@@ -329,75 +356,6 @@ TEST_F(CsvExport, EscapeAsksAndAStopLeavesTheOldFile) {
         EXPECT_EQ(2u, files);  // the CSV and the folder's marker: no half-written file beside
     }
 }
-
-namespace {
-
-// The CSV text of records as the export's rules describe it, worked out here from the fields
-// with the formats themselves, apart from the library's own text writing.
-std::string Printed(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-std::string Printed(const char* format, int value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string ExpectedRow(int log, const LogRecordFields& f, bool full) {
-    std::string row = Printed("%d", log) + ",";
-    const int t = f.timeSeconds * 1000 + f.timeMilliseconds;
-    row += Printed("%1.3f", static_cast<double>(static_cast<float>(t) / 1000.0f)) + ",";
-    for (uint16_t n : {f.analog1Raw, f.analog2Raw}) {
-        const float volts = static_cast<float>(n * 4.31 / 1023.0);
-        const float value = static_cast<float>(volts * ((5.0f - 0.0f) / 5.0) + 0.0f);
-        row += Printed("%1.2f", static_cast<double>(value)) + ",";
-    }
-    auto tenth = [](int v) {
-        return Printed("%1.1f", static_cast<double>(static_cast<float>(v) / 10.0f));
-    };
-    auto fifth = [](int v) {
-        return Printed("%1.1f", static_cast<double>(static_cast<float>(v) / 5.0f));
-    };
-    row += Printed("%d", f.rpm) + "," + tenth(f.manifoldPressure) + "," +
-           tenth(f.throttlePosition) + "," + tenth(f.coolantTemp) + "," + tenth(f.intakeAirTemp) +
-           "," + tenth(f.batteryVoltage) + "," + Printed("%d", f.injectorDutyCycle & 0x7F) + "," +
-           fifth(f.timingAdvance) + "," + tenth(f.barometer) + "," +
-           Printed("%d", f.injector1VeAdjust) + "," + Printed("%d", f.injector2VeAdjust) + "," +
-           fifth(f.timingAdjust) + ",";
-    if (full) {
-        auto ms = [](int32_t v, const char* format) {
-            return Printed(format, static_cast<double>(static_cast<float>(v) / 16000.0f));
-        };
-        row += ms(f.injector1Pulsewidth, "%1.2f") + "," + ms(f.injector2Pulsewidth, "%1.2f") + "," +
-               ms(f.accelEnrichment, "%1.1f") + "," + Printed("%d", f.wheelSpeed) + "," +
-               Printed("%d", f.leanVe) + "," + Printed("%d", f.airDensity) + "," +
-               Printed("%d", f.warmupEnrichment) + "," + Printed("%d", f.afterstartEnrichment) +
-               "," + tenth(f.primePulse) + "," + Printed("%d", f.stepperValue) + ",";
-    } else {
-        row += "0,0,0,0,0,0,0,0,0,0,";
-    }
-    const EcuCapabilities caps = LookupEcuCapabilities(f.ecuType);
-    auto onOff = [&](uint8_t bit) { return std::string(f.statusFlags & bit ? "ON" : "OFF"); };
-    auto reported = [&](bool r, uint8_t bit) { return r ? onOff(bit) : std::string("N/A"); };
-    row += onOff(0x01) + "," + onOff(0x02) + "," + onOff(0x04) + "," + onOff(0x08) + "," +
-           reported(caps.iscReported, 0x10) + "," + reported(caps.speedLimiterReported, 0x20) +
-           "," + reported(caps.coolingFanReported, 0x40) + "," + onOff(0x80) + "\n";
-    return row;
-}
-
-std::string ExpectedHeading(const LogRecordFields& f) {
-    const int minor = f.firmwareMinor >> 4, sub = f.firmwareMinor & 0x0F;
-    char version[32];
-    if (sub)
-        std::snprintf(version, sizeof version, "%x.%x%x", f.firmwareMajor, minor, sub);
-    else
-        std::snprintf(version, sizeof version, "%x.%x", f.firmwareMajor, minor);
-    return EcuTypeText(f.ecuType) + "\nECU Firmware Version: " + version + "\n" + kHeader + "\n";
-}
-
-}  // namespace
 
 // Whole files from the engine model, several logs of both kinds and ECU types, compared byte
 // for byte with the text worked out from the records' fields.

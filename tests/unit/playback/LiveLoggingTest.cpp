@@ -1,7 +1,7 @@
 // Logging the live stream to a file, as the user does it and as it lands on the disk: the pages
 // byte for byte, the record kind switched while logging, every way a log ends (Stop, playback,
 // a failed connect, the window closed), a file that cannot be written, and every log written
-// played back and exported record for record.
+// played back and exported record for record; and the line that tells the user how it goes.
 #include <sys/resource.h>
 
 #include <csignal>
@@ -96,6 +96,11 @@ TEST_F(Logging, PagesAreWrittenAsTheLayoutSays) {
          Concat({Records(false, 1, 15), Records(true, 16, 1)}),
          {Page(Records(false, 1, 15), 0, 34, 0, 0), Page({}, 0, 34, 0xFFFF, 1),
           Page(Records(true, 16, 1), 1, 55, 0xFFFF, 2)}},
+        {"the kind switched: the second log on two pages, the end marker on its last only",
+         false,
+         Concat({Records(false, 1, 3), Records(true, 4, 11)}),
+         {Page(Records(false, 1, 3), 0, 34, 0xFFFF, 0), Page(Records(true, 4, 9), 1, 55, 0, 1),
+          Page(Records(true, 13, 2), 1, 55, 0xFFFF, 2)}},
         {"a log of full records while the box said short",
          false,
          Records(true, 1, 2),
@@ -143,6 +148,41 @@ TEST_F(Logging, PagesAreWrittenAsTheLayoutSays) {
 // The window's ways out of a log all write its last page with the end marker: the switch to
 // playback, the way back to idle after a failed connect, closing the window, and a window that
 // ends some other way.
+// While it logs, the window says where to, how many records, how large the file is and for how
+// long, at the screen's pace; once it stops, what the file holds. A long file name loses its
+// middle rather than the line its end.
+TEST_F(Logging, TheLoggingLineCountsUpAndSaysWhenItStopped) {
+    answerFromQueue();
+    const std::string path = dir.file(std::string(60, 'n') + "-ride.ltl");
+    const std::string shown = std::string(22, 'n') + "..." + std::string(14, 'n') + "-ride.ltl";
+    at(100, [&] {
+        ASSERT_TRUE(click(pb::kStream));
+        queue.push_back(Numbered(false, 999));
+    });
+    at(200, [&] {
+        EXPECT_EQ("", text(pb::kLogStatusLine));
+        startLog(path);
+        EXPECT_EQ("Logging to " + shown + ": 0 records, 2 bytes, 0 s.", text(pb::kLogStatusLine));
+        const std::vector<Bytes> logged = Records(false, 1, 20);
+        queue.insert(queue.end(), logged.begin(), logged.end());
+    });
+    at(1250, [&] {
+        EXPECT_EQ("Logging to " + shown + ": 20 records, 530 bytes, 1 s.",
+                  text(pb::kLogStatusLine));
+    });
+    at(62300, [&] {
+        EXPECT_EQ("Logging to " + shown + ": 20 records, 530 bytes, 1 min 02 s.",
+                  text(pb::kLogStatusLine));
+        ASSERT_TRUE(click(pb::kStopLogToFile));
+    });
+    at(62400, [&] {
+        EXPECT_EQ("Logging stopped: " + shown + " holds 20 records, 1.0 KB, 1 min 02 s.",
+                  text(pb::kLogStatusLine));
+    });
+    run(62500);
+    EXPECT_EQ(2u + 2 * 528, TempDir::read(path).size());
+}
+
 TEST_F(Logging, EveryWayOutWritesTheLastPage) {
     enum class Way { Playback, FailedConnect, Close, Destroyed };
     struct Case {
@@ -229,6 +269,9 @@ TEST_F(Logging, ALongLogPlaysBackWhole) {
     const int64_t stopAt = 200 + 20 * int64_t{kRecords};
     at(stopAt, [&] {
         ASSERT_TRUE(queue.empty());
+        const std::string line = text(pb::kLogStatusLine);
+        EXPECT_EQ(0u, line.find("Logging to live.ltl: 65555 records, ")) << line;
+        EXPECT_TRUE(line.ends_with(" Log 1 full at 65535 records: continued in log 2.")) << line;
         ASSERT_TRUE(click(pb::kStopLogToFile));
     });
     run(stopAt + 100);
@@ -255,13 +298,15 @@ TEST_F(Logging, AFailedWriteStopsTheLogAndIsToldOnce) {
         std::function<void()> undo;
         size_t pagesKept;
         std::string reason;
+        std::string line;
     };
     struct rlimit old {};
     ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
     void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<Case> cases = {
         {"file removed", [](const std::string& p) { std::remove(p.c_str()); }, [] {}, 0,
-         "The file was removed or moved away."},
+         "The file was removed or moved away.",
+         "Logging stopped: live.ltl was removed or moved away."},
         {"disk full in the middle of a page",
          [&](const std::string&) {
              struct rlimit small = old;
@@ -269,7 +314,9 @@ TEST_F(Logging, AFailedWriteStopsTheLogAndIsToldOnce) {
              setrlimit(RLIMIT_FSIZE, &small);
          },
          [&] { setrlimit(RLIMIT_FSIZE, &old); }, 1,
-         "The file has grown as large as this system allows."},
+         "The file has grown as large as this system allows.",
+         "Logging stopped: live.ltl could not be written; it keeps 15 records in whole pages, "
+         "530 bytes."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,7 +344,9 @@ TEST_F(Logging, AFailedWriteStopsTheLogAndIsToldOnce) {
             // The stream went on.
             EXPECT_EQ(CLivePlaybackDataDlg::ModeStreamLive, f.dlg.controlMode());
             EXPECT_EQ(SampleTimeText(40, 40), f.text(pb::kSampleTime));
+            EXPECT_EQ(c.line, f.text(pb::kLogStatusLine));
             ASSERT_TRUE(f.click(pb::kStopLogToFile));
+            EXPECT_EQ(c.line, f.text(pb::kLogStatusLine));
         });
         f.run(500);
         c.undo();
@@ -401,8 +450,17 @@ TEST_F(Logging, AStreamWithItsTroublesPlaysBackWhole) {
     });
     at(9000, [&] {
         EXPECT_EQ(Checked, check(pb::kFullDiagnostics));
+        EXPECT_TRUE(
+            text(pb::kLogStatusLine).ends_with(" 8 s. Record kind changed: continued in log 2."))
+            << text(pb::kLogStatusLine);
         logTo = clock.nowMs();
         ASSERT_TRUE(click(pb::kStopLogToFile));
+    });
+    size_t recordsLogged = 0;
+    at(9050, [&] {
+        const std::string line = text(pb::kLogStatusLine);
+        EXPECT_EQ(0u, line.find("Logging stopped: live.ltl holds ")) << line;
+        recordsLogged = std::stoul(line.substr(line.find(" holds ") + 7));
     });
     run(9100);
     ASSERT_TRUE(boxes().empty());
@@ -422,6 +480,7 @@ TEST_F(Logging, AStreamWithItsTroublesPlaysBackWhole) {
     }
     ASSERT_EQ(40, spoilt);
     ASSERT_GT(expected.size(), 1000u);
+    EXPECT_EQ(expected.size(), recordsLogged);
 
     ui.answerFile(logPath);
     CLivePlaybackDataDlg reader;

@@ -2,6 +2,7 @@
 // position scroll bar, the chart's squares and scale, the settings file, and the window size.
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "PlaybackFixture.h"
 #include "api/Operations.h"
@@ -354,6 +355,20 @@ TEST_F(Playback, ValuesBeyondTheLimitsDrawAtTheLimit) {
     run();
 }
 
+// A band whose minimum lies above its maximum holds every value at its maximum.
+TEST_F(Playback, ABandWithItsMinimumAboveItsMaximumHoldsTheMaximum) {
+    writeSettings(Plots({PlotSlot{0, kChannelRpm, 100, 50}}));
+    at(200, [&] {
+        for (uint16_t rpm : {20, 75, 200}) {
+            const Bytes record = PlaybackRecord(true, 1, 0, rpm);
+            uint8_t type = 0;
+            ASSERT_TRUE(dlg.ShowRecord(record.data(), record.size(), 0, type, true));
+            EXPECT_EQ(5000, dlg.chart().Band(0).sample) << rpm;
+        }
+    });
+    run();
+}
+
 // A scaling typed as "nan" makes the analog value no number: the chart takes it as no data.
 TEST_F(Playback, AnalogValueThatIsNoNumberIsNoData) {
     writeSettings(Plots({PlotSlot{0, kChannelAnalog1, 0, 10}}));
@@ -497,14 +512,71 @@ TEST_F(Playback, WindowScrollsItsContent) {
         EXPECT_EQ(1920, w()->clientSize().width);
     });
     at(300, [&] {
-        // The relayout fitted the chart's drawing area to the window's right edge.
-        EXPECT_EQ(973, dlg.chart().clientRect().right);
+        // The relayout made the chart at its placeholder, which took the width the window has
+        // beyond the layout's (1920 against 1893 pixels): 27 more columns than 973.
+        EXPECT_EQ(1000, dlg.chart().clientRect().right);
         w()->resize(ui::SIZE_RESTORED, 1280, 750);
         dlg.handleScroll(ui::kWindowScrollBar, ui::SB_THUMBPOSITION, 300);
         w()->resize(ui::SIZE_MAXIMIZED, 1280, 750);
         EXPECT_EQ(0, dlg.scrollOffset());
         EXPECT_EQ(0, offsetOf());
         EXPECT_EQ(1280 - 901, dlg.chart().clientRect().right);
+    });
+    run();
+}
+
+// A window taller or wider than the layout gives the chart the difference: the placeholder and
+// the chart made at it grow, the scale labels spread down the new height, the row of minimums
+// stays under the chart and the plot limits keep their share of its width. The chart's own
+// rules follow: clearing blanks all of it, and new columns enter at its right edge.
+TEST_F(Playback, TheChartTakesTheRoomTheWindowHas) {
+    std::map<int, ui::Rect> laid;
+    auto moved = [&](int id) {
+        const ui::Rect r = control(id).place;
+        return std::pair<int, int>{r.left - laid[id].left, r.top - laid[id].top};
+    };
+    at(100, [&] {
+        // Just wide enough not to scroll: the content is as wide as the window.
+        w()->resize(ui::SIZE_RESTORED, 1901, 750);
+        for (int id : {pb::kChartPlaceholder, pb::kColourBar, pb::kFirstScaleLabel,
+                       pb::kFirstScaleLabel + 5, pb::kLastScaleLabel, pb::kMinLabel,
+                       pb::PlotMaxSquare(6), pb::PlotMinText(6), pb::kConfigureGraph})
+            laid[id] = control(id).place;
+        w()->resize(ui::SIZE_RESTORED, 1910, 1000);
+        const ui::Rect chart = control(pb::kChartPlaceholder).place;
+        EXPECT_EQ(laid[pb::kChartPlaceholder].width() + 9, chart.width());
+        EXPECT_EQ(laid[pb::kChartPlaceholder].height() + 250, chart.height());
+        EXPECT_EQ(laid[pb::kColourBar].height() + 250, control(pb::kColourBar).place.height());
+        EXPECT_EQ((std::pair<int, int>{0, 0}), moved(pb::kFirstScaleLabel));
+        EXPECT_EQ((std::pair<int, int>{0, 125}), moved(pb::kFirstScaleLabel + 5));
+        EXPECT_EQ((std::pair<int, int>{0, 250}), moved(pb::kLastScaleLabel));
+        EXPECT_EQ((std::pair<int, int>{0, 250}), moved(pb::kMinLabel));
+        EXPECT_EQ((std::pair<int, int>{0, 0}), moved(pb::kConfigureGraph));
+        // Plot 6's limits keep their place along the chart.
+        const ui::Rect before = laid[pb::kChartPlaceholder];
+        const double share = double(laid[pb::PlotMaxSquare(6)].left - before.left) / before.width();
+        const int along = control(pb::PlotMaxSquare(6)).place.left - chart.left;
+        EXPECT_NEAR(share, double(along) / chart.width(), 1.0 / before.width());
+        EXPECT_EQ(moved(pb::PlotMaxSquare(6)).first, moved(pb::PlotMinText(6)).first);
+        EXPECT_EQ(250, moved(pb::PlotMinText(6)).second);
+        EXPECT_LT(chart.bottom, control(pb::kMinLabel).place.top);
+    });
+    at(300, [&] {
+        const ui::Rect chart = control(pb::kChartPlaceholder).place;
+        EXPECT_EQ(chart, dlg.chart().windowRect());
+        EXPECT_EQ(chart.width() - 2, dlg.chart().clientRect().right);
+        EXPECT_EQ(chart.height() - 2, dlg.chart().clientRect().bottom);
+        // A grid line every 25 rows all the way down, thick at every other one.
+        const ui::Picture p = chartPicture();
+        ASSERT_EQ(chart.height() - 2, p.height);
+        const uint32_t grid = ChartArgb(COscilloscopeCtrl::kGrid);
+        EXPECT_EQ(grid, p.at(p.width / 2, 625));
+        EXPECT_EQ(grid, p.at(p.width / 2, 651));
+        EXPECT_NE(grid, p.at(p.width / 2, 626));
+        // Smaller again: back where it was.
+        w()->resize(ui::SIZE_RESTORED, 1901, 750);
+        EXPECT_EQ(laid[pb::kChartPlaceholder], control(pb::kChartPlaceholder).place);
+        EXPECT_EQ(laid[pb::kLastScaleLabel], control(pb::kLastScaleLabel).place);
     });
     run();
 }

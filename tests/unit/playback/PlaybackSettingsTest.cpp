@@ -8,6 +8,7 @@
 
 #include "playback/DecimalText.h"
 #include "playback/PlaybackSettings.h"
+#include "support/GermanLocale.h"
 #include "support/TempDir.h"
 
 using namespace dornick;
@@ -102,31 +103,12 @@ TEST(PlaybackSettingsFile, ScaleTextsAsStoredAndShownAgain) {
     }
 }
 
-namespace {
-
-// Switches to a German locale (a decimal comma), compiling one into a temporary folder when
-// the system has none installed; false when neither works.
-bool UseGermanLocale(const test::TempDir& dir) {
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 '" + dir.path() + "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return false;
-    setenv("LOCPATH", dir.path().c_str(), 1);
-    const bool ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    unsetenv("LOCPATH");
-    return ok;
-}
-
-}  // namespace
-
 // The desktop's language does not change how numbers are read or written (in German,
 // strtod stops at the point of "7.35" and printf writes "7,35").
 TEST(PlaybackSettingsFile, NumbersIgnoreTheDesktopLocale) {
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    test::TempDir dir;
-    if (!UseGermanLocale(dir)) GTEST_SKIP() << "no locale with a decimal comma can be had";
+    test::GermanLocale german;
+    if (!german.active()) GTEST_SKIP() << "no locale with a decimal comma can be had";
     EXPECT_EQ(735, ScaleTextToStored("7.35"));
     EXPECT_EQ("7.35", StoredToScaleText(735));
     EXPECT_EQ("65.007 sec", FormatDecimal("%1.3f sec", 65.007f));
-    std::setlocale(LC_ALL, previous.c_str());
 }

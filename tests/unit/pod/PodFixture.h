@@ -1,12 +1,16 @@
 #pragma once
 // Headless user interface on virtual time, a bus with one simulated pod and its ECU, and a
-// private data folder for the backup store and firmware files.
+// private data folder for the backup store and firmware files. Pod links get the default
+// window, whatever the environment says, unless a test sets another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "device/PodLimits.h"
+#include "device/PodWindow.h"
 #include "platform/ui/headless/HeadlessUi.h"
 #include "sim/PodSim.h"
 #include "support/Prompts.h"
@@ -27,8 +31,28 @@ struct PodFixture : ::testing::Test {
 
     DeviceBus* previousBus = setDeviceBus(&bus);
 
-    PodFixture() { bus.attachHid(pod, "/dev/hidraw0"); }
-    ~PodFixture() override { setDeviceBus(previousBus); }
+    PodFixture() {
+        bus.attachHid(pod, "/dev/hidraw0");
+        pod::SetWindowSize(pod::kDefaultWindow);
+    }
+    ~PodFixture() override {
+        setDeviceBus(previousBus);
+        pod::SetWindowSize(0);
+    }
+
+    // A fresh pod and ECU in place of the ones attached.
+    void replacePod() {
+        ecu = std::make_shared<sim::EcuSim>();
+        pod = std::make_shared<sim::PodSim>(ecu);
+        bus.detachAll();
+        bus.attachHid(pod, "/dev/hidraw0");
+    }
+    // The most input reports left unread when a report came: requests answered late or ahead.
+    size_t mostUnread() const {
+        size_t most = 0;
+        for (const sim::PodReport& r : pod->reports()) most = std::max(most, r.unread);
+        return most;
+    }
 
     std::vector<std::string> boxes() const { return test::MessageBoxes(ui); }
     // Output reports with this command byte.

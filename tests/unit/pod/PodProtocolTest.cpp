@@ -161,6 +161,7 @@ TEST_F(PodProtocol, ClosedPodLeavesOutputsUntouched) {
     EXPECT_EQ(1, PodWrite(links, 0, {1, 2}));
     EXPECT_EQ(1, PodRead(links, 0, 2, out));
     EXPECT_EQ(1, PodInstruction(links, {0xAC, 0x53, 0, 0}, answer));
+    EXPECT_EQ(0, WritePage(links, 0, ByteArray(256, 0x11)));
     EXPECT_EQ((ByteArray{9}), out);
     EXPECT_EQ((ByteArray{9}), answer);
 }
@@ -202,8 +203,10 @@ TEST_F(PodProtocol, BoundedStepsFail) {
         // Each write: 256 loads at 2 ms, then polls for up to a second.
         {"page never reads back", [](sim::PodSim&, sim::EcuSim& e) { e.pageNeverReadsBack(0); },
          Page, pod::kPageWriteAttempts * (520 + pod::kPageReadBackTimeoutMs)},
+        // The window's time-out and the wait for replies still on their way, then the page
+        // one instruction at a time.
         {"pod silent during a page", [](sim::PodSim& p, sim::EcuSim&) { p.stopAnsweringAfter(40); },
-         Page, 1200},
+         Page, pod::kWindowReplyTimeoutMs + pod::kReplyTimeoutMs + 1200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "api/Operations.h"
+#include "map/ProgramMapDlg.h"
 #include "resources/ControlIds.h"
 #include "unit/pod/PodFixture.h"
 
@@ -17,6 +18,12 @@ struct MapToPod : podtest::PodFixture {
     bool podHolds(const CByteArray& map) const {
         return std::equal(map.begin(), map.end(), pod->memory().begin());
     }
+    // The first report sent with this command byte at this address.
+    const sim::PodReport* sent(uint8_t command, uint16_t address) const {
+        for (const sim::PodReport& r : pod->reports())
+            if (r.bytes[1] == command && (r.bytes[2] << 8 | r.bytes[3]) == address) return &r;
+        return nullptr;
+    }
 };
 
 constexpr const char* kSuccess = "Success|Map file successfully written to pod|64";
@@ -31,19 +38,18 @@ TEST_F(MapToPod, WritesPairsAndReadsEachBack) {
     EXPECT_EQ(map, copy);
     EXPECT_EQ(std::vector<std::string>{kSuccess}, boxes());
     EXPECT_TRUE(podHolds(map));
-    // A pair at 0, then the single byte at 2, each followed by its read-back.
+    // A pair at 0, then the single byte at 2, each read back (the second pair may be written
+    // before the first is read back).
     ASSERT_EQ(4u, pod->reports().size());
-    const auto& r = pod->reports();
-    EXPECT_EQ((std::vector<uint8_t>{0, 0xFA, 0, 0, map[0], map[1]}),
-              std::vector<uint8_t>(r[0].bytes.begin(), r[0].bytes.begin() + 6));
-    EXPECT_EQ((std::vector<uint8_t>{0, 0xF2, 0, 0}),
-              std::vector<uint8_t>(r[1].bytes.begin(), r[1].bytes.begin() + 4));
-    EXPECT_EQ((std::vector<uint8_t>{0, 0xF9, 0, 2, map[2], 0}),
-              std::vector<uint8_t>(r[2].bytes.begin(), r[2].bytes.begin() + 6));
-    EXPECT_EQ((std::vector<uint8_t>{0, 0xF1, 0, 2}),
-              std::vector<uint8_t>(r[3].bytes.begin(), r[3].bytes.begin() + 4));
-    // The read-back waits 10 ms after the write.
-    EXPECT_EQ(11, r[1].atMs - r[0].atMs);
+    const sim::PodReport* writes[] = {sent(0xFA, 0), sent(0xF9, 2)};
+    const sim::PodReport* reads[] = {sent(0xF2, 0), sent(0xF1, 2)};
+    for (const sim::PodReport* r : {writes[0], writes[1], reads[0], reads[1]}) ASSERT_TRUE(r);
+    EXPECT_EQ((std::vector<uint8_t>{map[0], map[1], 0}),
+              std::vector<uint8_t>(writes[0]->bytes.begin() + 4, writes[0]->bytes.begin() + 7));
+    EXPECT_EQ((std::vector<uint8_t>{map[2], 0}),
+              std::vector<uint8_t>(writes[1]->bytes.begin() + 4, writes[1]->bytes.begin() + 6));
+    // Each read-back waits 10 ms after its write (and takes 1 ms to go out).
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(11, reads[i]->atMs - writes[i]->atMs) << i;
     const ui::ControlModel* m = ui.closedModel(ids::kTemplateProgramMap);
     ASSERT_NE(nullptr, m);
     EXPECT_EQ(3, m->find(ids::kProgress)->pos);
@@ -89,7 +95,10 @@ TEST_F(MapToPod, MissingPodIsReported) {
               boxes());
 }
 
+// One pair at a time, so that every read-back the pod corrupts is judged (pairs written ahead
+// are read back ahead, and their reads thrown away once one read back wrong).
 TEST_F(MapToPod, WrongReadBacksAreRetriedUpToFiveTimes) {
+    pod::SetWindowSize(1);
     struct Case {
         const char* name;
         std::vector<std::pair<uint16_t, int>> corrupt;
@@ -150,6 +159,62 @@ TEST_F(MapToPod, SilentOrNoisyPods) {
         CByteArray map = Map(40);
         api::WriteMapToPod(map, "");
         EXPECT_EQ(c.box, boxes().back());
+        EXPECT_FALSE(ui.stalled());
+    }
+}
+
+// Pairs are written and read back ahead of their ticks, each read at least the read-back pause
+// after its pair's write, and each pair counted only on its own read-back.
+TEST_F(MapToPod, PairsGoAheadEachReadBackAfterItsPause) {
+    const CByteArray map = Map(301);  // the last byte alone
+    CByteArray copy = map;
+    api::WriteMapToPod(copy, "");
+    EXPECT_EQ(std::vector<std::string>{kSuccess}, boxes());
+    EXPECT_TRUE(podHolds(map));
+    EXPECT_GT(mostUnread(), 1u);
+    for (uint16_t offset = 0; offset < map.size(); offset += 2) {
+        SCOPED_TRACE(offset);
+        const uint8_t n = offset + 1u < map.size() ? 2 : 1;
+        const sim::PodReport* write = sent(static_cast<uint8_t>(0xF8 + n), offset);
+        const sim::PodReport* read = sent(static_cast<uint8_t>(0xF0 + n), offset);
+        ASSERT_TRUE(write && read);
+        EXPECT_GE(read->atMs - write->atMs, CProgramMapDlg::kReadBackPauseMs + 1);
+    }
+    EXPECT_EQ(302u, pod->reports().size());  // each pair written once and read once
+}
+
+// Whatever a pod does to requests sent ahead, the map ends written and read back whole, or
+// with today's box: the pairs after a fault go one at a time.
+TEST_F(MapToPod, WindowFaultsEndVerifiedOrFailPlainly) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::PodSim&)> fault;
+        const char* box;
+    };
+    const std::vector<Case> cases = {
+        {"one unread reply held", [](sim::PodSim& p) { p.holdOneReplyOnly(true); }, kSuccess},
+        {"a reply late", [](sim::PodSim& p) { p.delayReplies(10, 300); }, kSuccess},
+        {"a reply lost", [](sim::PodSim& p) { p.dropReplies(10); }, kSuccess},
+        {"an input queue of 4 reports", [](sim::PodSim& p) { p.setInputQueueLimit(4); }, kSuccess},
+        {"every third reply lost", [](sim::PodSim& p) { p.dropReplies(10, 3); }, kSuccess},
+        {"a pair read back wrong once", [](sim::PodSim& p) { p.corruptReadBack(40, 1); }, kSuccess},
+        {"every reply lost from the tenth", [](sim::PodSim& p) { p.dropReplies(10, 1); },
+         kRetryExceeded},
+        {"a pair read back wrong five times", [](sim::PodSim& p) { p.corruptReadBack(40, 5); },
+         kRetryExceeded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        replacePod();
+        c.fault(*pod);
+        CByteArray map = Map(200);
+        api::WriteMapToPod(map, "");
+        EXPECT_EQ(c.box, boxes().back());
+        if (c.box == kSuccess) {
+            EXPECT_TRUE(podHolds(map));
+        }
+        // After the fault, one request at a time.
+        EXPECT_EQ(0u, pod->reports().back().unread);
         EXPECT_FALSE(ui.stalled());
     }
 }

@@ -40,3 +40,14 @@ TEST(ProgressText, DurationsReadAsPeopleSayThem) {
         EXPECT_EQ(c.text, DurationText(c.ms)) << c.ms;
     }
 }
+
+// Work whose steps differ in cost: the bar shows its own positions, the time left goes by the
+// work's measure.
+TEST(ProgressText, TimeLeftGoesByTheWorkWhenItHasAMeasure) {
+    ProgressText p;
+    p.start(0, 0, 1000, 3000);
+    EXPECT_EQ("10%", p.at(1000, 100, 400));
+    // 1200 of work in 3 s since the bar first moved: the 1400 left take 3.5 s, although the
+    // bar has only half its way behind it.
+    EXPECT_EQ("50% - about 4 s left", p.at(4000, 500, 1600));
+}
