@@ -1,0 +1,30 @@
+#include "platform/ui/terminal/LineBlock.h"
+
+namespace dornick::ui {
+
+std::string LineBlock::draw(const std::vector<std::string>& lines) {
+    if (lines == onScreen_) return {};
+    std::string out = "\r";
+    if (onScreen_.size() > 1) out += "\033[" + std::to_string(onScreen_.size() - 1) + "A";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i] + "\033[K";
+        if (i + 1 < lines.size()) out += "\n";
+    }
+    if (lines.size() < onScreen_.size()) out += "\033[J";
+    onScreen_ = lines;
+    return out;
+}
+
+std::string LineBlock::end() {
+    if (onScreen_.empty()) return {};
+    onScreen_.clear();
+    return "\n";
+}
+
+std::string FitToColumns(std::string line, int columns) {
+    const size_t room = static_cast<size_t>(columns > 1 ? columns - 1 : 1);
+    if (line.size() > room) line.resize(room);
+    return line;
+}
+
+}  // namespace dornick::ui
