@@ -397,7 +397,9 @@ Outcome RunStatus(Context& c) {
         std::string text;
         if (inPlace) {
             std::vector<std::string> fitted;
-            for (const std::string& line : lines) fitted.push_back(ui::FitToColumns(line, columns));
+            for (const std::string& line : lines)
+                for (std::string& part : ui::WrapToColumns(line, columns))
+                    fitted.push_back(std::move(part));
             return ui::WriteToTerminal(c.io.out, block.draw(fitted));
         }
         for (size_t i = 0; i < lines.size(); ++i)
@@ -405,14 +407,13 @@ Outcome RunStatus(Context& c) {
         previous = lines;
         return text.empty() || c.say(text);
     };
+    // The lines are all it shows: the console's window is not drawn beside them. Whatever else
+    // is said (a box, a stop) goes below a block drawn in place.
     DialogRun run{{}, "", {DeviceKind::LiveTuner}, shown};
-    // On a terminal the lines are all it shows: the console's window is not drawn beside them.
-    if (!c.invocation.json && ::isatty(c.io.out)) {
-        run.adjust = [&](ui::TerminalSettings& s) {
-            s.showWindows = false;
-            s.beforeOutput = [&] { ui::WriteToTerminal(c.io.out, block.end()); };
-        };
-    }
+    run.adjust = [&](ui::TerminalSettings& s) {
+        s.showWindows = false;
+        if (inPlace) s.beforeOutput = [&] { ui::WriteToTerminal(c.io.out, block.end()); };
+    };
     const Outcome outcome =
         RunOperation(c, run, [&] { return ops.remoteConsole(watch, showLines); });
     ui::WriteToTerminal(c.io.out, block.end());

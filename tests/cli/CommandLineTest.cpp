@@ -22,6 +22,8 @@ using dornick::test::Contains;
 using nlohmann::json;
 
 TEST_F(CommandLine, UsageErrorsExitWithTwoAndSayWhy) {
+    // Files that can be read: a usage error is told about the command, not about a file.
+    const std::string m = dir.file("m.map", "map"), x = firmware(1024, "x.dud");
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -32,16 +34,16 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndSayWhy) {
         {{"devices", "--bogus"}, "unknown option --bogus"},
         {{"log-info"}, "log-info needs a file"},
         {{"log-info", "a.ltl", "b.ltl"}, "unexpected \"b.ltl\""},
-        {{"write-map", "m.map"}, "write-map needs --to pod or --to livetuner"},
-        {{"write-map", "m.map", "--to", "ecu"}, "write-map needs --to pod or --to livetuner"},
-        {{"flash", "x.dud", "--name", "n"}, "flash takes no --name"},
-        {{"flash", "x.dud", "--via"}, "--via needs a value"},
-        {{"flash", "x.dud", "--pod-window", "0"}, "--pod-window takes a number from 1 to 32"},
-        {{"flash", "x.dud", "--pod-window=33"}, "--pod-window takes a number from 1 to 32"},
-        {{"flash", "x.dud", "--pod-window", "2x"}, "--pod-window takes a number from 1 to 32"},
-        {{"flash", "x.dud", "--via", "livetuner", "--pod-window", "1"},
+        {{"write-map", m}, "write-map needs --to pod or --to livetuner"},
+        {{"write-map", m, "--to", "ecu"}, "write-map needs --to pod or --to livetuner"},
+        {{"flash", x, "--name", "n"}, "flash takes no --name"},
+        {{"flash", x, "--via"}, "--via needs a value"},
+        {{"flash", x, "--pod-window", "0"}, "--pod-window takes a number from 1 to 32"},
+        {{"flash", x, "--pod-window=33"}, "--pod-window takes a number from 1 to 32"},
+        {{"flash", x, "--pod-window", "2x"}, "--pod-window takes a number from 1 to 32"},
+        {{"flash", x, "--via", "livetuner", "--pod-window", "1"},
          "--pod-window goes with the pod"},
-        {{"write-map", "m.map", "--to", "livetuner", "--pod-window", "1"},
+        {{"write-map", m, "--to", "livetuner", "--pod-window", "1"},
          "--pod-window goes with the pod"},
         {{"--yes", "--no", "devices"}, "--yes and --no cannot both be given"},
     };

@@ -86,12 +86,17 @@ TEST_F(CommandLine, TransfersOnATerminalEndTheirBarOnceAndAgreeWithTheirProgress
             EXPECT_EQ(bar, std::atoi(whole)) << s.text();
         };
         screen.play(run.err);
+        // The block as it was left (a short export may draw no frame between its first and
+        // its last).
+        screen.onDrawn(screen);
         EXPECT_GT(frames, 0) << run.err;
         const std::string title = std::string("Success (simulated devices): ") + c.success;
         std::vector<std::string> tail = LinesFrom(screen, "Success");
         ASSERT_GE(tail.size(), 3u) << screen.text();
         // The simulated devices say so even where the export used none.
-        if (c.args[0] == "--simulator") EXPECT_EQ(title, tail[0]);
+        if (c.args[0] == "--simulator") {
+            EXPECT_EQ(title, tail[0]);
+        }
         EXPECT_EQ("  " + (c.args[0] == "--simulator" ? ltl : csv), tail[1]);
         EXPECT_TRUE(Contains(tail[2], "bytes).")) << tail[2];
         EXPECT_EQ(3u, tail.size()) << screen.text();

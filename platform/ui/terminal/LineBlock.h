@@ -23,5 +23,8 @@ private:
 // `line` cut to fit a terminal `columns` wide without wrapping (a wrapped line would put the
 // block's start out of the cursor's reach).
 std::string FitToColumns(std::string line, int columns);
+// `text` broken at spaces into lines that fit (a word longer than a line is cut), so that a
+// long text is read whole; its empty lines are left out.
+std::vector<std::string> WrapToColumns(const std::string& text, int columns);
 
 }  // namespace dornick::ui

@@ -9,15 +9,6 @@ namespace dornick::ui {
 namespace {
 constexpr int kBarWidth = 24;
 
-// The lines of `text`, the empty ones left out.
-void AddLines(std::vector<std::string>& lines, const std::string& text) {
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        if (end > start) lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
 }  // namespace
 
 std::string TextShape(const std::string& text) {
@@ -129,17 +120,17 @@ std::string ProgressLine::barLine(int64_t nowMs) const {
 }
 
 std::vector<std::string> ProgressLine::blockLines(int64_t nowMs) const {
+    // Texts are read whole (broken into lines that fit); the bar is one line, cut to fit.
     std::vector<std::string> lines;
     bool barDrawn = !hasRange_;
     for (const auto& [place, s] : status_) {
         if (!barDrawn && barPlace_ < place) {
-            lines.push_back(barLine(nowMs));
+            lines.push_back(FitToColumns(barLine(nowMs), columns_));
             barDrawn = true;
         }
-        AddLines(lines, s.text);
+        for (std::string& line : WrapToColumns(s.text, columns_)) lines.push_back(std::move(line));
     }
-    if (!barDrawn) lines.push_back(barLine(nowMs));
-    for (std::string& line : lines) line = FitToColumns(std::move(line), columns_);
+    if (!barDrawn) lines.push_back(FitToColumns(barLine(nowMs), columns_));
     return lines;
 }
 
