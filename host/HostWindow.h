@@ -66,6 +66,7 @@ private:
     };
     std::vector<Explained> explained_;
     QLabel* nameLength_ = nullptr;
+    QLabel* checkedAt_ = nullptr;
     DeviceMonitor monitor_;
     QTimer settle_;
 };
