@@ -40,15 +40,17 @@ std::optional<uint16_t> FirmwareOn(const UnitPort& unit) {
     return status.firmwareVersion;
 }
 
-// After an automatic update of `unit` that began: a unit not on the current firmware now is
-// left alone from here on, and the user is told once why.
-void JudgeUpdate(const UnitPort& unit, const std::string& firmwarePath) {
+// After an automatic update of `unit` that began (and `succeeded` or not): a unit not on the
+// current firmware now is left alone from here on, and the user is told once why.
+void JudgeUpdate(const UnitPort& unit, bool succeeded, const std::string& firmwarePath) {
     const std::string port = unit.value_or("");
     const std::optional<uint16_t> version = FirmwareOn(unit);
     if (version == kCurrentLiveTunerFirmware) return;
     const std::string current = LiveTunerFirmwareText(kCurrentLiveTunerFirmware);
     std::string why = "the automatic firmware update of the Live Tuner on " + UnitText(port);
-    if (version)
+    if (!succeeded)
+        why += " did not end well (its window said why)";
+    else if (version)
         why += " left it on firmware " + LiveTunerFirmwareText(*version) + ", not " + current +
                " (is " + firmwarePath + " firmware " + current + "?)";
     else
@@ -103,7 +105,8 @@ void ProbeDevices(int* podConnected, int* liveTunerConnected, int* bootloaderCon
 
     if ((bootloader || needsUpdate) && g_updateAllowed && !leftAlone && !bootloaderBusy) {
         CLiveUpdateFirmwareDlg dlg(nullptr, false, unit);
-        if (dlg.DoModal() < 0 && !dlg.updateStarted()) {
+        const int result = dlg.DoModal();
+        if (result < 0 && !dlg.updateStarted()) {
             // No window could be shown (no display): nothing was tried, so nothing is held
             // against the device or the installed file.
             Tell("the Live Tuner on " + UnitText(unit.value_or("")) +
@@ -112,7 +115,7 @@ void ProbeDevices(int* podConnected, int* liveTunerConnected, int* bootloaderCon
         } else {
             g_updateAllowed = dlg.updateStarted();
             if (dlg.updateStarted())
-                JudgeUpdate(dlg.unit() ? dlg.unit() : unit, dlg.firmwarePath());
+                JudgeUpdate(dlg.unit() ? dlg.unit() : unit, result == ui::IDOK, dlg.firmwarePath());
             // Reported as they are after the update, not as they were before it.
             liveTuner = OpenLiveTuner(links.liveTuner) == kOpened;
             links.liveTuner.close();

@@ -95,6 +95,8 @@ bool ParseArguments(const std::vector<std::string>& args, Invocation& inv, std::
         }
         if (word == "--simulator") {
             inv.simulator = true;
+        } else if (word == "--simulator-reset") {
+            inv.simulatorReset = true;
         } else if (word == "--json") {
             inv.json = true;
         } else if (word == "--help" || word == "-h") {

@@ -19,6 +19,8 @@ struct Invocation {
     // Options of every command.
     std::vector<std::string> devices;  // --device NODE, once per kind
     bool simulator = false;
+    // --simulator-reset: the simulated devices forget what earlier commands left in them.
+    bool simulatorReset = false;
     bool json = false;
     bool help = false;
     bool version = false;

@@ -1,11 +1,18 @@
 #include "cli/Cli.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "cli/DeviceChoice.h"
 #include "platform/devices/DeviceBus.h"
+#include "platform/posix/UniqueFd.h"
 #include "platform/ui/UiBackend.h"
+#include "sim/DemoState.h"
 #include "sim/DemoWorld.h"
 
 #ifndef DORNICK_VERSION
@@ -32,24 +39,40 @@ std::string Usage() {
     text +=
         "\n"
         "Options of every command:\n"
-        "  --simulator     use simulated devices (as DORNICK_SIMULATOR=1 does)\n"
+        "  --simulator     use simulated devices (as DORNICK_SIMULATOR=1 does); they keep\n"
+        "                  what commands wrote into them from one command to the next\n"
+        "  --simulator-reset\n"
+        "                  make the simulated devices forget it (then run the command, if one\n"
+        "                  is given)\n"
         "  --device NODE   with several devices of a kind attached, use the one at NODE\n"
         "                  (for example /dev/ttyACM1 or a /dev/serial/by-id/ name)\n"
-        "  --yes, --no     answer every question so; without them questions are asked on\n"
-        "                  the terminal, and refused when there is none\n"
+        "  -y, --yes       answer every question Yes (Retry)\n"
+        "  -n, --no        answer every question No (Cancel); without -y or -n questions are\n"
+        "                  asked on the terminal, and refused when there is none\n"
         "  --json          print one JSON object with the outcome on standard output\n"
         "  -h, --help      this help, or with a command, the command's\n"
         "  --version       the version\n"
         "\n"
         "Exit codes: 0 done, 1 the operation failed (its message printed), 2 usage error,\n"
         "3 device not found, 4 interrupted (Ctrl-C stops an operation the way its Cancel\n"
-        "would).\n";
+        "would; the Live Tuner's firmware update cannot be stopped, and exits with its own\n"
+        "code).\n";
     return text;
 }
 
 std::string CommandHelp(const CommandEntry& c) {
     return std::string("Usage: dornick [OPTIONS] ") + c.synopsis + "\n\n" + c.details +
            "\nSee dornick --help for the options of every command, and man dornick.\n";
+}
+
+// Why `path` cannot be read as a file; empty when it can.
+std::string UnreadableFile(const std::string& path) {
+    // Not blocked by a pipe that nobody writes.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st;
+    if (!fd || ::fstat(fd.get(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    return {};
 }
 
 bool SimulatorFromEnvironment() {
@@ -76,10 +99,18 @@ std::string CheckUsage(const CommandEntry& entry, const Invocation& inv) {
 // a bus was installed already, as tests do), and only the chosen one of a kind with --device.
 class DeviceScope {
 public:
-    explicit DeviceScope(bool simulated)
+    // `tell`: where to say that the simulated devices could not take up what they kept.
+    DeviceScope(bool simulated, const Context& c)
         : previous_(setDeviceBus(nullptr)), previousNotice_(ui::titleNotice()) {
         DeviceBus* bus = previous_;
-        if (!bus && simulated) bus = &sim::DemoWorld::instance().bus();
+        if (!bus && simulated) {
+            sim::DemoWorld& world = sim::DemoWorld::instance();
+            bus = &world.bus();
+            keepsDemoState_ = true;
+            std::string problem;
+            if (!sim::LoadDemoStateFile(world, problem) && !problem.empty())
+                c.tell("dornick: the simulated devices start afresh: " + problem + "\n");
+        }
         setDeviceBus(bus);
         // A success shown here was not had on a real device: every dialog says so.
         if (simulated) ui::setTitleNotice(kSimulatedNotice);
@@ -90,6 +121,9 @@ public:
     }
     DeviceScope(const DeviceScope&) = delete;
     DeviceScope& operator=(const DeviceScope&) = delete;
+
+    // The devices are the command line's own simulated ones, which keep their memory.
+    bool keepsDemoState() const { return keepsDemoState_; }
 
     // Narrows the bus to the devices at `nodes`; the error when one is not a device of ours
     // or two are of one kind.
@@ -121,6 +155,7 @@ private:
     DeviceBus* previous_;
     std::string previousNotice_;
     std::unique_ptr<ChosenDeviceBus> chosen_;
+    bool keepsDemoState_ = false;
 };
 
 int Finish(const Context& c, const Outcome& outcome) {
@@ -164,6 +199,18 @@ int Run(const std::vector<std::string>& args, const Streams& io) {
         c.say(entry ? CommandHelp(*entry) : Usage());
         return Finish(c, Outcome::Done());
     }
+    if (inv.simulatorReset) {
+        std::string problem;
+        if (!sim::RemoveDemoStateFile(problem)) {
+            c.tell("dornick: cannot clear the simulated devices' memory: " + problem + "\n");
+            return Finish(c, Outcome::Failed("cannot clear the simulated devices' memory: " +
+                                             problem));
+        }
+        if (inv.command.empty()) {
+            c.tell("dornick: the simulated devices start afresh with the next command.\n");
+            return Finish(c, Outcome::Done());
+        }
+    }
     if (inv.command.empty()) {
         c.tell(Usage());
         return Finish(c, Outcome::Usage("no command given"));
@@ -171,14 +218,28 @@ int Run(const std::vector<std::string>& args, const Streams& io) {
     if (!entry) return Finish(c, Outcome::Usage("unknown command \"" + inv.command + "\""));
     if (std::string wrong = CheckUsage(*entry, inv); !wrong.empty())
         return Finish(c, Outcome::Usage(wrong));
+    if (entry->readsFiles) {
+        for (const std::string& file : inv.operands) {
+            if (std::string why = UnreadableFile(file); !why.empty()) {
+                c.tell("dornick: cannot read " + file + ": " + why + "\n");
+                return Finish(c, Outcome::Failed("cannot read " + file + ": " + why));
+            }
+        }
+    }
 
     c.simulated = inv.simulator || SimulatorFromEnvironment();
-    DeviceScope devices(c.simulated);
+    DeviceScope devices(c.simulated, c);
     if (std::string wrong = devices.choose(inv.devices); !wrong.empty()) {
         c.tell("dornick: " + wrong + " (\"dornick devices\" lists what is attached).\n");
         return Finish(c, Outcome::NoDevice(wrong));
     }
-    return Finish(c, entry->run(c));
+    const Outcome outcome = entry->run(c);
+    // What the commands wrote into the simulated devices is there for the next one.
+    if (std::string problem; devices.keepsDemoState() && !sim::StoreDemoStateFile(
+                                                             sim::DemoWorld::instance(), problem))
+        c.tell("dornick: the simulated devices' memory is not kept for the next command: " +
+               problem + "\n");
+    return Finish(c, outcome);
 }
 
 }  // namespace dornick::cli

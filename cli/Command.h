@@ -73,6 +73,9 @@ struct CommandEntry {
     size_t operands;
     std::vector<std::string> options;
     Outcome (*run)(Context&);
+    // Its operands are files it reads: one that cannot be read is said so ("No such file or
+    // directory") before anything runs, rather than as a file of the wrong kind.
+    bool readsFiles = false;
 };
 
 const std::vector<CommandEntry>& Commands();

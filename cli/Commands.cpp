@@ -49,7 +49,8 @@ const std::vector<CommandEntry>& Commands() {
          "answered: slower, for a pod that misbehaves when asked ahead.\n",
          1,
          {"to", "name", "pod-window"},
-         RunWriteMap},
+         RunWriteMap,
+         true},
         {"flash",
          "flash FIRMWARE.dud [--via pod|livetuner] [--pod-window N]",
          "flash ECU firmware through the pod (or copy it into the Live Tuner)",
@@ -63,20 +64,24 @@ const std::vector<CommandEntry>& Commands() {
          "asked ahead. Every byte is read back either way.\n"
          "--via livetuner copies the firmware into the Live Tuner instead, then asks whether\n"
          "to upgrade the ECU from it. After a Yes the remote console starts the upgrade and\n"
-         "shows the Live Tuner's state until Ctrl-C; the exit code tells whether the copy was\n"
-         "made, the console's lines how the upgrade went.\n",
+         "shows the Live Tuner's state until the upgrade has ended; the command then says how\n"
+         "it ended and the ECU's new firmware version, and exits with 0 only when the ECU was\n"
+         "upgraded successfully. After a No, the exit code tells whether the copy was made.\n",
          1,
          {"via", "pod-window"},
-         RunFlash},
+         RunFlash,
+         true},
         {"update-livetuner",
          "update-livetuner FIRMWARE.dud",
          "replace the Live Tuner's firmware",
          "Restarts the Live Tuner into its bootloader, sends it the firmware file and restarts\n"
          "it into the new firmware. It takes a few seconds and cannot be stopped half-way:\n"
-         "Ctrl-C is noted, and the update runs to its end.\n",
+         "Ctrl-C is answered that it cannot be stopped, the update runs to its end, and the\n"
+         "exit code is then the update's own (0 updated, 1 failed).\n",
          1,
          {},
-         RunUpdateLiveTuner},
+         RunUpdateLiveTuner,
+         true},
         {"download-logs",
          "download-logs [-o FILE.ltl]",
          "copy the Live Tuner's logs into a file",
@@ -90,10 +95,12 @@ const std::vector<CommandEntry>& Commands() {
         {"export-csv",
          "export-csv LOG.ltl [-o FILE.csv]",
          "export a log file as CSV text",
-         "Writes the records of LOG.ltl as CSV text into FILE.csv.\n",
+         "Writes the records of LOG.ltl as CSV text into FILE.csv (by default LOG.csv in the\n"
+         "current folder); the progress counts the records converted.\n",
          1,
          {"output"},
-         RunExportCsv},
+         RunExportCsv,
+         true},
         {"log-info",
          "log-info LOG.ltl",
          "show the logs a .ltl file holds (needs no device)",
@@ -103,13 +110,16 @@ const std::vector<CommandEntry>& Commands() {
          "export's log number (from 0) is shown beside.\n",
          1,
          {},
-         RunLogInfo},
+         RunLogInfo,
+         true},
         {"status",
          "status [--watch]",
          "show the Live Tuner's status lines",
          "Shows the remote console's status lines once, or with --watch as they change until\n"
-         "Ctrl-C (or until nobody reads them: dornick status --watch | head). Once: a Live\n"
-         "Tuner that gives no status within 20 seconds is an error.\n",
+         "Ctrl-C (or until nobody reads them: dornick status --watch | head): on a terminal\n"
+         "the lines are drawn again in place; in a pipe or a file each line that changed is\n"
+         "written again. Once: a Live Tuner that gives no status within 20 seconds is an\n"
+         "error.\n",
          0,
          {"watch"},
          RunStatus},

@@ -34,11 +34,14 @@ Outcome RunDevices(Context& c) {
         Json item = Json::Object();
         item.set("kind", DeviceKindKey(d.kind))
             .set("name", DeviceKindName(d.kind))
+            .set("simulated", c.simulated)
             .set("node", d.node)
             .set("usb_port", d.usbPort.empty() ? Json() : Json(d.usbPort))
             .set("usable", usable)
             .set("problem", usable ? Json() : Json(d.problem));
-        std::string line = std::string(DeviceKindName(d.kind)) + " at " + d.node;
+        // A simulated device is never taken for one on the bench.
+        std::string line =
+            (c.simulated ? "Simulated " : "") + std::string(DeviceKindName(d.kind)) + " at " + d.node;
         if (!d.usbPort.empty()) line += " (USB port " + d.usbPort + ")";
         line += ": ";
         if (!usable) {

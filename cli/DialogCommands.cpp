@@ -1,6 +1,8 @@
 // The commands that run one of the library's operations: its own dialog, on the terminal.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,8 +17,10 @@
 #include "device/PodLimits.h"
 #include "device/PodWindow.h"
 #include "map/ProgramMapLiveTunerDlg.h"
+#include "platform/Clock.h"
 #include "platform/posix/FileIo.h"
 #include "platform/posix/UniqueFd.h"
+#include "platform/ui/terminal/LineBlock.h"
 
 namespace dornick::cli {
 
@@ -93,11 +97,29 @@ struct DialogRun {
     // Whether the operation did its work, from its result and its boxes; empty: it ended with
     // OK after a box titled "Success".
     std::function<bool(int result, const std::vector<ui::ShownMessage>&)> succeeded;
+    // Changes to how the terminal shows the operation.
+    std::function<void(ui::TerminalSettings&)> adjust{};
 };
+
+// How an operation that did not do its work ended, from what it showed.
+Outcome Judged(Context& c, const DialogRun& run, const ui::TerminalUi& ui,
+               const std::string& internalError) {
+    const std::vector<ui::ShownMessage>& shown = ui.messages();
+    if (ui.interrupted()) return Outcome::Interrupted();
+    if (!internalError.empty()) return Outcome::Failed("internal error: " + internalError);
+    for (const ui::ShownMessage& m : shown)
+        if (m.title == kConnectTitle) return Outcome::NoDevice(ExplainMissing(c, run.devices));
+    if (!shown.empty() && shown.back().title == kConfirmSaveTitle)
+        return Outcome::Failed("the file exists and was not replaced (--yes replaces it)");
+    if (shown.empty()) return Outcome::Failed("the operation ended without doing anything");
+    return Outcome::Failed();
+}
 
 // Runs one operation's dialog on the terminal and judges how it ended from what it showed.
 Outcome RunOperation(Context& c, const DialogRun& run, const std::function<int()>& operation) {
-    ui::TerminalUi ui(c.terminal(run.unit));
+    ui::TerminalSettings settings = c.terminal(run.unit);
+    if (run.adjust) run.adjust(settings);
+    ui::TerminalUi ui(settings);
     ui.answerFiles(run.files);
     int result = -1;
     std::string internalError;
@@ -128,15 +150,72 @@ Outcome RunOperation(Context& c, const DialogRun& run, const std::function<int()
                           ? run.succeeded(result, shown)
                           : result == ui::IDOK && !shown.empty() && shown.back().title == "Success";
     if (done && internalError.empty()) return Outcome::Done();
-    if (ui.interrupted()) return Outcome::Interrupted();
-    if (!internalError.empty()) return Outcome::Failed("internal error: " + internalError);
-    for (const ui::ShownMessage& m : shown)
-        if (m.title == kConnectTitle) return Outcome::NoDevice(ExplainMissing(c, run.devices));
-    if (!shown.empty() && shown.back().title == kConfirmSaveTitle)
-        return Outcome::Failed("the file exists and was not replaced (--yes replaces it)");
-    if (shown.empty()) return Outcome::Failed("the operation ended without doing anything");
-    return Outcome::Failed();
+    Outcome outcome = Judged(c, run, ui, internalError);
+    // A script reads what went wrong in the words of the box that said it.
+    if (outcome.error.empty() && !shown.empty())
+        outcome.error = shown.back().title + ": " + shown.back().text;
+    return outcome;
 }
+
+// Follows the ECU upgrade in the lines of the console that a Yes opened, and ends the console
+// once the Live Tuner has told how the upgrade went and, after a success, is back with the ECU
+// on its new firmware.
+class UpgradeFollow {
+public:
+    // Longest wait, once the outcome is known, for the ECU's new version.
+    static constexpr int64_t kVersionWaitMs = 30000;
+
+    bool started = false;
+
+    // False: the console may end.
+    bool see(const std::vector<std::string>& lines, int64_t nowMs) {
+        started = true;
+        if (lines.size() < 4) return true;
+        const std::string prefix = "Current State: ";
+        const std::string state =
+            lines[0].rfind(prefix, 0) == 0 ? lines[0].substr(prefix.size()) : lines[0];
+        ecuFirmware_ = lines[3];
+        if (state.rfind(kUpgraded, 0) == 0) {
+            outcome_ = kUpgraded;
+            upgraded_ = true;
+            if (!endedMs_) endedMs_ = nowMs;
+            return true;
+        }
+        if (state == "ECU Upgrade FAILED" || state == "ECU Not Connected") {
+            outcome_ = state;
+            return false;
+        }
+        if (state.rfind("ECU Firmware Upgrade in Progress", 0) == 0) busySeen_ = true;
+        // Back and idle after the upgrade: the version, once the ECU has told it.
+        const bool versionKnown = ecuFirmware_.find("Unavailable") == std::string::npos;
+        if (state == "Idle" && (upgraded_ || busySeen_)) {
+            if (!endedMs_) endedMs_ = nowMs;
+            if (versionKnown) return false;
+        }
+        return !(endedMs_ && nowMs - endedMs_ >= kVersionWaitMs);
+    }
+
+    // The command's outcome: done only when the ECU was upgraded.
+    Outcome finish(Context& c, const Outcome& copy) const {
+        Json upgrade = Json::Object();
+        upgrade.set("outcome", outcome_.empty() ? Json() : Json(outcome_))
+            .set("ecu_firmware", ecuFirmware_.empty() ? Json() : Json(ecuFirmware_));
+        c.result.set("ecu_upgrade", std::move(upgrade));
+        if (copy.exitCode == kExitInterrupted && !upgraded_) return copy;
+        const std::string said = outcome_.empty() ? "its end was not seen" : outcome_;
+        c.tell("ECU upgrade: " + said + (ecuFirmware_.empty() ? "" : "; " + ecuFirmware_) + "\n");
+        if (upgraded_) return Outcome::Done();
+        return Outcome::Failed("ECU upgrade: " + said);
+    }
+
+private:
+    static constexpr const char* kUpgraded = "ECU Upgraded SUCCESSFULLY";
+    std::string outcome_;
+    std::string ecuFirmware_;
+    bool upgraded_ = false;
+    bool busySeen_ = false;
+    int64_t endedMs_ = 0;
+};
 
 Outcome NotAvailable(Context& c, const std::string& what) {
     const std::string why = what + " is not in this build of the library yet";
@@ -248,8 +327,13 @@ Outcome RunFlash(Context& c) {
                 if (m.title == "ECU firmware file successfully copied.") return true;
             return false;
         };
-        return RunOperation(c, {{firmware}, "bytes", {DeviceKind::LiveTuner}, copied},
-                            ops.copyFirmwareToLiveTuner);
+        UpgradeFollow upgrade;
+        auto follow = [&upgrade](const std::vector<std::string>& lines) {
+            return upgrade.see(lines, clock().nowMs());
+        };
+        const Outcome copy = RunOperation(c, {{firmware}, "bytes", {DeviceKind::LiveTuner}, copied},
+                                          [&] { return ops.copyFirmwareToLiveTuner(follow); });
+        return upgrade.started ? upgrade.finish(c, copy) : copy;
     }
     PodWindowSetting setting(window);
     return RunOperation(c, {{firmware}, "bytes", {DeviceKind::Pod}, {}}, ops.flashThroughPod);
@@ -286,7 +370,8 @@ Outcome RunExportCsv(Context& c) {
     const auto output = c.invocation.options.find("output");
     std::optional<std::string> file;
     if (output != c.invocation.options.end()) file = output->second;
-    return RunOperation(c, {{c.invocation.operands[0], file}, "records", {}, {}}, ops.exportCsv);
+    return RunOperation(c, {{c.invocation.operands[0], file}, "records", {}, {}, {}},
+                        ops.exportCsv);
 }
 
 Outcome RunStatus(Context& c) {
@@ -297,19 +382,41 @@ Outcome RunStatus(Context& c) {
     auto shown = [](int result, const std::vector<ui::ShownMessage>&) {
         return result == ui::IDOK;
     };
-    // The lines go to standard output (one block per refresh), or into the JSON object.
+    // The lines go into the JSON object; or to standard output: once, or while watching,
+    // drawn again in place on a terminal and, in a pipe or a file, each line that changed.
+    const bool inPlace = watch && !c.invocation.json && ::isatty(c.io.out);
+    int columns = 80;
+    if (winsize size{}; inPlace && ::ioctl(c.io.out, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        columns = size.ws_col;
+    ui::LineBlock block;
+    std::vector<std::string> previous;
     Json last = Json::Array();
     auto showLines = [&](const std::vector<std::string>& lines) {
-        std::string block;
         last = Json::Array();
-        for (const std::string& line : lines) {
-            block += line + "\n";
-            last.push(line);
+        for (const std::string& line : lines) last.push(line);
+        std::string text;
+        if (inPlace) {
+            std::vector<std::string> fitted;
+            for (const std::string& line : lines)
+                for (std::string& part : ui::WrapToColumns(line, columns))
+                    fitted.push_back(std::move(part));
+            return ui::WriteToTerminal(c.io.out, block.draw(fitted));
         }
-        return c.say(watch ? block + "\n" : block);
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (!watch || i >= previous.size() || previous[i] != lines[i]) text += lines[i] + "\n";
+        previous = lines;
+        return text.empty() || c.say(text);
     };
-    const Outcome outcome = RunOperation(c, {{}, "blocks", {DeviceKind::LiveTuner}, shown},
-                                         [&] { return ops.remoteConsole(watch, showLines); });
+    // The lines are all it shows: the console's window is not drawn beside them. Whatever else
+    // is said (a box, a stop) goes below a block drawn in place.
+    DialogRun run{{}, "", {DeviceKind::LiveTuner}, shown};
+    run.adjust = [&](ui::TerminalSettings& s) {
+        s.showWindows = false;
+        if (inPlace) s.beforeOutput = [&] { ui::WriteToTerminal(c.io.out, block.end()); };
+    };
+    const Outcome outcome =
+        RunOperation(c, run, [&] { return ops.remoteConsole(watch, showLines); });
+    ui::WriteToTerminal(c.io.out, block.end());
     c.result.set("lines", std::move(last));
     return outcome;
 }

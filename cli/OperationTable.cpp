@@ -42,6 +42,14 @@ protected:
     }
 };
 
+// Hands the console's lines to `show`; the console ends when `show` returns false, or after the
+// first lines unless `watch`.
+void FollowConsole(CLiveRemoteAccessDlg& dlg, const OperationTable::ShowLines& show, bool watch) {
+    dlg.onRefreshed = [&dlg, &show, watch](const std::vector<std::string>& lines) {
+        if (!show(lines) || !watch) dlg.EndConsole();
+    };
+}
+
 }  // namespace
 
 const OperationTable& LibraryOperations() {
@@ -64,8 +72,11 @@ const OperationTable& LibraryOperations() {
                 return dlg.DoModal();
             },
         .copyFirmwareToLiveTuner =
-            [] {
+            [](const OperationTable::ShowLines& console) {
                 CFlashEFILiveTunerDlg dlg;
+                dlg.prepareConsole = [&console](CLiveRemoteAccessDlg& opened) {
+                    FollowConsole(opened, console, true);
+                };
                 return dlg.DoModal();
             },
         .updateLiveTuner =
@@ -86,9 +97,7 @@ const OperationTable& LibraryOperations() {
         .remoteConsole =
             [](bool watch, const OperationTable::ShowLines& show) {
                 auto run = [&](CLiveRemoteAccessDlg& dlg) {
-                    dlg.onRefreshed = [&dlg, &show, watch](const std::vector<std::string>& lines) {
-                        if (!show(lines) || !watch) dlg.EndConsole();
-                    };
+                    FollowConsole(dlg, show, watch);
                     return dlg.DoModal();
                 };
                 if (watch) {

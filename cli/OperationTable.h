@@ -19,7 +19,10 @@ struct OperationTable {
     std::function<int(const MapInput&)> writeMapToPod;
     std::function<int(const MapInput&)> writeMapToLiveTuner;
     std::function<int()> flashThroughPod;
-    std::function<int()> copyFirmwareToLiveTuner;
+    // The lines of the console that a Yes to the ECU upgrade opens go to `console` (as for
+    // `remoteConsole` below); it returns false once it has seen enough: the console ends.
+    using ShowLines = std::function<bool(const std::vector<std::string>&)>;
+    std::function<int(const ShowLines& console)> copyFirmwareToLiveTuner;
     std::function<int()> updateLiveTuner;
     std::function<int()> downloadLogs;
     std::function<int()> exportCsv;
@@ -27,7 +30,6 @@ struct OperationTable {
     // and no lines when the Live Tuner gave none within 20 seconds), or with `watch` after every
     // one until stopped.
     // `show` returns false when nobody reads the lines any more: the watch ends.
-    using ShowLines = std::function<bool(const std::vector<std::string>&)>;
     std::function<int(bool watch, const ShowLines& show)> remoteConsole;
 };
 

@@ -13,9 +13,7 @@
 
 namespace dornick {
 
-namespace {
-
-std::string HomeFolder() {
+std::string UserHomeFolder() {
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') return home;
     struct passwd pw;
@@ -27,9 +25,8 @@ std::string HomeFolder() {
     return {};
 }
 
-// Creates every missing folder of `path` with mode 0700 (as the data-folder convention asks
-// for folders it makes).
-void MakeFolders(const std::string& path) {
+// Mode 0700, as the data-folder convention asks for folders it makes.
+void MakePrivateFolders(const std::string& path) {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string prefix = path.substr(0, slash);
         if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return;
@@ -37,11 +34,13 @@ void MakeFolders(const std::string& path) {
     }
 }
 
+namespace {
+
 // The store's folder, opened (and created when missing); -1 when it cannot be had.
 int OpenStoreFolder() {
     const std::string folder = BackupStoreFolder();
     if (folder.empty()) return -1;
-    MakeFolders(folder);
+    MakePrivateFolders(folder);
     return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
@@ -62,7 +61,7 @@ std::string BackupStoreFolder() {
     if (xdg && xdg[0] == '/') {
         base = xdg;
     } else {
-        const std::string home = HomeFolder();
+        const std::string home = UserHomeFolder();
         if (home.empty()) return {};
         base = home + "/.local/share";
     }

@@ -27,6 +27,11 @@ inline constexpr const char* kSettings = "/settings.bak";
 
 // The store's folder (not created); empty when no home folder is known.
 std::string BackupStoreFolder();
+// The user's home folder ($HOME when absolute, else the password database's); empty when none
+// is known.
+std::string UserHomeFolder();
+// Creates every missing folder of `path` with mode 0700.
+void MakePrivateFolders(const std::string& path);
 
 // Writes the folder part of `path` (up to and including its last "/"; nothing when it has
 // none) into the entry; true when the entry was written and closed.

@@ -92,6 +92,11 @@ void CFlashEFIDlg::EraseStep() {
     // The whole image: a 64 KiB image cut to a 16-bit range would show no progress at all.
     SetProgressRange(imageSize_, work_);
     SetProgress(0, 0);
+    // Line 1 names the page being written; the second line, unused while pages are written,
+    // says how many there are.
+    char pages[48];
+    std::snprintf(pages, sizeof pages, "%d pages in all", PageCount());
+    SetLine2(pages);
     OfferAbort("Abort firmware download?");
     EnableItem(ids::kCancel, true);
     StartStep(kTimerPage, 1);
@@ -162,7 +167,7 @@ void CFlashEFIDlg::OnAbort() {
     // The ECU was erased: a stopped flash leaves it unable to run until it is flashed whole.
     char detail[96];
     std::snprintf(detail, sizeof detail, "Pages written and verified: %d of %d.", page_,
-                  (imageSize_ + kPageBytes - 1) / kPageBytes);
+                  PageCount());
     MessageBox(
         "The firmware download was stopped.\nThe ECU is only partly programmed and will not "
         "run: flash the firmware again before starting the engine.",

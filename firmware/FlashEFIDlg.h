@@ -30,6 +30,7 @@ private:
     // The image's bytes of the page at `offset`, and what writing them costs.
     ByteArray PageBytes(int32_t offset) const;
     int64_t PageWork(int32_t offset) const;
+    int PageCount() const { return (imageSize_ + kPageBytes - 1) / kPageBytes; }
     // A bounded step failed: release the ECU, tell the user, end with 0.
     void FailProgramming(const std::string& text);
 

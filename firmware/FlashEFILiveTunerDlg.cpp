@@ -153,6 +153,7 @@ void CFlashEFILiveTunerDlg::NameStep() {
                    "ECU firmware file successfully copied.", MB_YESNO | MB_ICONQUESTION);
     if (answer == IDYES) {
         CLiveRemoteAccessDlg console(this, true);
+        if (prepareConsole) prepareConsole(console);
         console.DoModal();
     }
     EndDialog(0);

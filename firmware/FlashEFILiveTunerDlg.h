@@ -4,6 +4,7 @@
 // then a record with the file's name. Afterwards it offers to start the ECU upgrade at once,
 // which opens the remote console with the instruction to start it.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "device/LiveTunerBlocks.h"
@@ -15,9 +16,15 @@ namespace dornick {
 // data. A name that would fill the record is cut one byte short, so that a zero always ends it.
 ByteArray EcuFirmwareNameRecord(const std::string& path, uint16_t blockSize);
 
+class CLiveRemoteAccessDlg;
+
 class CFlashEFILiveTunerDlg : public CFirmwareDlgBase {
 public:
     explicit CFlashEFILiveTunerDlg(ui::Dialog* parent = nullptr);
+
+    // Called with the console that a Yes to the upgrade opens, before it runs: for callers that
+    // follow the upgrade in it (the command line ends it once the upgrade has ended).
+    std::function<void(CLiveRemoteAccessDlg&)> prepareConsole;
 
     static constexpr int kTimerStatus = 9996;
     static constexpr int kTimerBlock = 9997;

@@ -101,6 +101,12 @@ bool CLiveUpdateFirmwareDlg::Load() {
     return true;
 }
 
+std::string CLiveUpdateFirmwareDlg::StopRefusal() const {
+    if (phase() != Phase::Running) return {};
+    return "the Live Tuner's firmware update cannot be stopped: it runs to its end (a Live "
+           "Tuner left with half its firmware would not start).";
+}
+
 bool CLiveUpdateFirmwareDlg::OnInitDialog() {
     if (!Load()) {
         m_updateStarted = 0;

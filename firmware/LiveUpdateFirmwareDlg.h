@@ -31,6 +31,9 @@ public:
     const UnitPort& unit() const { return unit_; }
     // The firmware file loaded (or looked for).
     const std::string& firmwarePath() const { return path_; }
+    // Once begun, the update is never cut off: a Live Tuner left with half its firmware would
+    // be worse off than one left alone.
+    std::string StopRefusal() const override;
 
     static constexpr int kTimerSwitch = 9994;
     static constexpr int kTimerFindBootloader = 9995;

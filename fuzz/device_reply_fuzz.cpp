@@ -68,13 +68,13 @@ public:
 class ScriptedBus final : public DeviceBus {
 public:
     std::vector<SerialPortInfo> listSerialPorts() override {
-        return {{"USB\\VID_03EB&PID_2044&REV_0001", "/dev/fuzz"}};
+        return {{"USB\\VID_03EB&PID_2044&REV_0001", "/dev/fuzz", "1-1"}};
     }
     std::unique_ptr<SerialPort> openSerialPort(const std::string&) override {
         return std::make_unique<ScriptedPort>();
     }
     std::vector<HidDeviceInfo> listHidDevices() override { return {}; }
-    std::unique_ptr<HidDevice> openHidDevice(const std::string&) override { return nullptr; }
+    std::unique_ptr<HidDevice> openHidDevice(const std::string&, OpenFor) override { return nullptr; }
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "HostWindow.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -36,10 +38,10 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
     setWindowTitle(QStringLiteral("Dornick host"));
     auto* layout = new QVBoxLayout(this);
 
-    if (simulated) {
+    // Without the library nothing below can run, nor be simulated: that is said first.
+    if (simulated && library_.loaded()) {
         auto* banner = new QLabel(
-            QStringLiteral("Demo mode: every device shown here is simulated inside the library. "
-                           "Nothing is sent to real hardware."));
+            QStringLiteral("Demo mode: every device is simulated; nothing reaches real hardware."));
         banner->setObjectName(QStringLiteral("demoBanner"));
         banner->setWordWrap(true);
         banner->setStyleSheet(QStringLiteral(
@@ -83,7 +85,15 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
     check->setEnabled(library_.checkUSBConnected != nullptr);
     if (library_.checkUSBConnected) buttons_.push_back(check);
     connect(check, &QPushButton::clicked, this, [this] { refreshDevices(); });
-    grid->addWidget(check, 3, 0, 1, 3, Qt::AlignLeft);
+    // A check that finds what the last one found changes no light: the time says it ran.
+    checkedAt_ = new QLabel;
+    checkedAt_->setObjectName(QStringLiteral("checkedAt"));
+    // Beside the lights rather than under them: a row less, for a screen at twice the size.
+    auto* checkColumn = new QVBoxLayout;
+    checkColumn->addWidget(check, 0, Qt::AlignRight);
+    checkColumn->addWidget(checkedAt_, 0, Qt::AlignRight);
+    checkColumn->addStretch(1);
+    grid->addLayout(checkColumn, 0, 3, 3, 1);
     layout->addWidget(devices);
 
     // The map and its name, for the two map writes.
@@ -106,6 +116,8 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
     nameLength_->setObjectName(QStringLiteral("nameLength"));
     nameLength_->setWordWrap(true);
     form->addRow(QString(), nameLength_);
+    // Kept to the rows it needs: at twice the size the window must still fit a 1080-line screen.
+    form->setVerticalSpacing(std::min(form->verticalSpacing(), 4));
     connect(mapName_, &QLineEdit::textChanged, this, [this] { showNameLength(); });
     showNameLength();
     auto* mapButtons = new QHBoxLayout;
@@ -148,7 +160,8 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
         const QString text = QString::fromLatin1(op.text);
         auto* b = operationButton(text, op.exportName, fn != nullptr, op.needs,
                                   [this, fn, text] { runOperation(text, fn); });
-        opsGrid->addWidget(b, i / 2, i % 2);
+        // Three a row: a row less to fit a screen at twice the size.
+        opsGrid->addWidget(b, i / 3, i % 3);
         ++i;
     }
     // Log analysis reads log files itself: it needs neither a device nor the library.
@@ -160,8 +173,14 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
     opsGrid->addWidget(analyse, i / 2, i % 2);
     layout->addWidget(ops);
 
-    status_ = new QLabel(QStringLiteral("Ready."));
+    status_ = new QLabel(library_.loaded()
+                             ? QStringLiteral("Ready.")
+                             : QStringLiteral("Nothing can run without the library: start the "
+                                              "host with --library PATH."));
     status_->setObjectName(QStringLiteral("status"));
+    // A longer outcome wraps: it never widens the window.
+    status_->setWordWrap(true);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(status_);
     layout->addStretch(1);
 
@@ -231,10 +250,15 @@ void HostWindow::explainButtons(int pod, int liveTuner) {
 void HostWindow::showNameLength() {
     // A name block carries the block's data bytes: 512 with the Live Tuner's 528-byte blocks.
     const int length = mapName_->text().toLocal8Bit().size();
-    const QString text = QStringLiteral(
-                             "%1 of the 512 characters the Live Tuner keeps (a longer "
-                             "name is cut). The USB Interface keeps no name.")
-                             .arg(length);
+    // One line either way: at twice the size the window must still fit a 1080-line screen.
+    const QString text =
+        length > 512
+            ? QStringLiteral("%1 characters: the Live Tuner keeps the first 512, the USB "
+                             "Interface none.")
+                  .arg(length)
+            : QStringLiteral("%1 of the Live Tuner's 512 characters; the USB Interface keeps "
+                             "no name.")
+                  .arg(length);
     nameLength_->setText(text);
     nameLength_->setStyleSheet(length > 512 ? QStringLiteral("color: #b00000;") : QString());
 }
@@ -350,6 +374,8 @@ void HostWindow::refreshDevices() {
     int pod = 0, tuner = 0, boot = 0;
     library_.checkUSBConnected(&pod, &tuner, &boot);
     setBusy(false);
+    checkedAt_->setText(QStringLiteral("Last checked at %1")
+                            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
     // A light that is off while its device is on the bus says why, rather than leave the user
     // guessing (no permission, another program holding it).
     std::vector<AttachedDevice> seen;

@@ -73,6 +73,7 @@ private:
     std::vector<Explained> explained_;
     QLabel* nameLength_ = nullptr;
     std::unique_ptr<AnalysisWindow> analysis_;
+    QLabel* checkedAt_ = nullptr;
     DeviceMonitor monitor_;
     QTimer settle_;
 };

@@ -54,7 +54,7 @@ void CLiveDownloadLogsDlg::OnStep(int timerId) {
             BlockStep();
             break;
         case kTimerFinish:
-            Succeed("Live Tuner log files successfully read.");
+            Succeed("Live Tuner log files successfully read.", path_ + "\n" + FileHoldsText());
             break;
         default:
             break;
@@ -113,6 +113,8 @@ void CLiveDownloadLogsDlg::BlockStep() {
     }
     ++blocksSaved_;
     fileBytes_ += static_cast<int64_t>(block_.size());
+    // The bar counts the blocks saved, as the percentage under it does.
+    SetProgress(blocksSaved_);
     StartStep(blocksSaved_ < blockCount_ ? kTimerBlock : kTimerFinish, 1);
     // An empty or inverted log area still reads its first block: that is all of it.
     float percent = blockCount_ > 0

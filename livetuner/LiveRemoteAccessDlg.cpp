@@ -314,13 +314,12 @@ void CLiveRemoteAccessDlg::FinishRefresh() {
     DisplayUpdate();
     SetTimer(kTimerPoll, 1);
     // Once the poll after it has filled the log usage, every line is shown.
-    refreshNotReported_ = true;
+    linesFilled_ = true;
     RunPendingCommand();
 }
 
 void CLiveRemoteAccessDlg::ReportRefresh() {
-    if (!refreshNotReported_ || !onRefreshed) return;
-    refreshNotReported_ = false;
+    if (!linesFilled_ || !onRefreshed) return;
     std::vector<std::string> lines;
     for (int id : {kStateLine, kFirmwareVersionLine, kEcuTypeLine, kEcuFirmwareLine, kEcuErrorLine,
                    kMapNameLine, kEcuFirmwareNameLine, kLogUsageLine})
@@ -357,6 +356,7 @@ void CLiveRemoteAccessDlg::PollStep() {
             previousState_ = kStateUnableToConnect;
             DisplayUpdate();
         }
+        ReportRefresh();
         AfterPoll();
         return;
     }

@@ -52,10 +52,10 @@ public:
     // Name lines hold this many characters at most, prefix included.
     static constexpr size_t kMaxNameLine = 74;
 
-    // Called after every full refresh with the console's lines as shown (state, firmware
-    // version, ECU type, ECU firmware, ECU errors, map name, ECU firmware name, log usage, then
-    // the notice line when it says something): for callers that show them elsewhere, such as
-    // the command line.
+    // Called with the console's lines as shown (state, firmware version, ECU type, ECU
+    // firmware, ECU errors, map name, ECU firmware name, log usage, then the notice line when
+    // it says something) once a full refresh has filled them all, and after every status poll
+    // from then on: for callers that show them elsewhere, such as the command line.
     std::function<void(const std::vector<std::string>&)> onRefreshed;
     // Ends the console now, whatever the Live Tuner is doing (it goes on by itself).
     void EndConsole();
@@ -81,7 +81,7 @@ private:
     void EcuReplyStep();
     void EcuAttemptDone();
     void FinishRefresh();
-    // Hands the lines of a refresh, with the poll after it, to `onRefreshed`.
+    // Hands the lines to `onRefreshed`, once a full refresh has filled them.
     void ReportRefresh();
     // The status request of a refresh or a poll; true when the Live Tuner answered, or is
     // busy and silent with its port still there.
@@ -125,7 +125,8 @@ private:
     uint8_t ecuType_ = 0x63;
     bool m_startEcuUpgrade;
     bool m_busy = false;
-    bool refreshNotReported_ = false;
+    // Every line has been filled by a full refresh since the console connected.
+    bool linesFilled_ = false;
     // The last full refresh read the names (it ran while the Live Tuner was idle).
     bool namesRead_ = false;
     int64_t lastAnswerMs_ = 0;

@@ -42,8 +42,7 @@ bool ChooseLogSaveFile(ui::Dialog& owner, std::string& path) {
         TraceErrno(("log file " + path + " cannot be created").c_str(), error);
         if (!AskToChooseAnotherFile(owner, "The log file cannot be created.", path, error))
             return false;
-        const size_t slash = path.rfind('/');
-        if (slash != std::string::npos) request.initialFolder = path.substr(0, slash + 1);
+        OfferAgain(request, path);
     }
 }
 

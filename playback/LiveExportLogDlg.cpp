@@ -1,6 +1,7 @@
 #include "playback/LiveExportLogDlg.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include "device/BackupStore.h"
 #include "logdata/CsvText.h"
@@ -63,8 +64,9 @@ bool CLiveExportLogDlg::ChooseOutput() {
     request.filter = kCsvFileFilter;
     request.initialName = playback_.logTitle().substr(0, kMaxTitle) + ".csv";
     request.overwritePrompt = true;
-    std::string folder;
-    if (LoadLastFolder(folder, kCsvFolderEntry)) request.initialFolder = folder;
+    // The CSV goes beside its log unless the user chooses otherwise: a folder remembered from
+    // another export would put it where nobody looks for it.
+    request.initialFolder = FolderOf(playback_.logPath());
     for (;;) {
         std::optional<std::string> chosen = FileDialog(request);
         if (!chosen) return false;
@@ -77,8 +79,7 @@ bool CLiveExportLogDlg::ChooseOutput() {
         TraceErrno(("CSV file " + path_ + " cannot be created").c_str(), error);
         if (!AskToChooseAnotherFile(*this, "The CSV file cannot be created.", path_, error))
             return false;
-        const size_t slash = path_.rfind('/');
-        if (slash != std::string::npos) request.initialFolder = path_.substr(0, slash + 1);
+        OfferAgain(request, path_);
     }
 }
 
@@ -87,6 +88,7 @@ void CLiveExportLogDlg::OnStep(int timerId) {
         case kTimerStart:
             currentLog_ = 0;
             recordIndex_ = 0;
+            recordsDone_ = rowsWritten_ = bytesWritten_ = 0;
             StartStep(kTimerBatch, 1);
             break;
         case kTimerBatch:
@@ -119,14 +121,19 @@ void CLiveExportLogDlg::BatchStep() {
         uint8_t type = 0;
         // A record that fails its checks gives no row; when it is a log's first record, the
         // log's heading is not written either, as the log's rows follow the previous log's.
+        ++recordsDone_;
         if (!DecodeLogRecord(data, offset, kCsvCalibration, sample_, type)) continue;
         if (r == 0) AppendCsvLogHeading(batch_, sample_);
         AppendCsvRow(batch_, currentLog_, sample_);
+        ++rowsWritten_;
     }
     if (!output_.write(batch_.data(), batch_.size())) {
         FailToWrite(errno);
         return;
     }
+    bytesWritten_ += static_cast<int64_t>(batch_.size());
+    // The bar goes by the bytes of the log; a rate is told in records.
+    SetProgressCount(ids::kProgress, recordsDone_);
     ShowProgress(RecordOffset(dir, currentLog_, recordIndex_));
     if (recordIndex_ >= count) {
         recordIndex_ = 0;
@@ -154,7 +161,11 @@ void CLiveExportLogDlg::FinishStep() {
         FailToWrite(errno);
         return;
     }
-    Succeed("Log file successfully exported.");
+    char holds[128];
+    std::snprintf(holds, sizeof holds, "It holds %lld row%s of records (%lld bytes).",
+                  static_cast<long long>(rowsWritten_), rowsWritten_ == 1 ? "" : "s",
+                  static_cast<long long>(bytesWritten_));
+    Succeed("Log file successfully exported.", path_ + "\n" + holds);
 }
 
 void CLiveExportLogDlg::OnAbort() {

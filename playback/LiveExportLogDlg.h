@@ -53,6 +53,11 @@ private:
     std::string path_;
     int32_t currentLog_ = 0;
     std::string batch_;
+    // Records converted (valid or not), rows written and the file's bytes: what the success
+    // and the progress tell.
+    int64_t recordsDone_ = 0;
+    int64_t rowsWritten_ = 0;
+    int64_t bytesWritten_ = 0;
 };
 
 }  // namespace dornick

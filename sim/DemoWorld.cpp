@@ -6,9 +6,7 @@
 
 namespace dornick::sim {
 
-namespace {
-// The firmware version asked for in the environment, when it names one.
-bool FirmwareFromEnvironment(uint16_t& version) {
+bool DemoFirmwareFromEnvironment(uint16_t& version) {
     const char* text = std::getenv(kDemoFirmwareVariable);
     if (!text || !*text) return false;
     char* end = nullptr;
@@ -17,7 +15,6 @@ bool FirmwareFromEnvironment(uint16_t& version) {
     version = static_cast<uint16_t>(value);
     return true;
 }
-}  // namespace
 
 DemoWorld& DemoWorld::instance() {
     static DemoWorld world;
@@ -26,7 +23,7 @@ DemoWorld& DemoWorld::instance() {
 
 DemoWorld::DemoWorld() : liveTuner_(std::make_shared<LiveTunerSim>()) {
     uint16_t version = 0;
-    if (FirmwareFromEnvironment(version)) liveTuner_->status().firmwareVersion = version;
+    if (DemoFirmwareFromEnvironment(version)) liveTuner_->status().firmwareVersion = version;
     // The Live Tuner, and its bootloader once it restarts into it.
     usb_ = std::make_shared<LiveTunerUsb>(liveTuner_);
     usb_->attachTo(bus_, "/dev/ttyACM0", "/dev/hidraw1", "1-1");

@@ -19,6 +19,10 @@ namespace dornick::sim {
 inline constexpr const char* kDemoFirmwareVariable = "DORNICK_SIMULATOR_LIVE_TUNER_FIRMWARE";
 inline constexpr const char* kDemoPodFaultVariable = "DORNICK_SIMULATOR_POD_FAULT";
 
+// The Live Tuner firmware version DORNICK_SIMULATOR_LIVE_TUNER_FIRMWARE asks for, when it names
+// one.
+bool DemoFirmwareFromEnvironment(uint16_t& version);
+
 class DemoWorld {
 public:
     static DemoWorld& instance();

@@ -46,6 +46,8 @@ public:
 
     // --- state ---------------------------------------------------------------------------
     uint8_t ecuType() const { return ecuType_; }
+    uint8_t firmwareMajor() const { return fwMajor_; }
+    uint8_t firmwareMinor() const { return fwMinor_; }
     uint64_t timeMs() const { return timeMs_; }
     bool running() const { return phase_ == Phase::Running; }
     bool stopped() const { return phase_ == Phase::Stopped; }

@@ -40,4 +40,16 @@ bool AskToChooseAnotherFile(ui::Dialog& owner, const std::string& what, const st
            ui::IDRETRY;
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void OfferAgain(ui::FileDialogRequest& request, const std::string& refused) {
+    const std::string folder = FolderOf(refused);
+    if (!folder.empty()) request.initialFolder = folder;
+    const std::string name = refused.substr(folder.size());
+    if (!name.empty()) request.initialName = name;
+}
+
 }  // namespace dornick

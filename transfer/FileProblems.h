@@ -15,4 +15,10 @@ std::string FileProblemDetail(const std::string& path, int error);
 bool AskToChooseAnotherFile(ui::Dialog& owner, const std::string& what, const std::string& path,
                             int error);
 
+// The folder part of `path` ("/home/rider/logs/"), or "" when it has none.
+std::string FolderOf(const std::string& path);
+// After a Retry: the save dialog offers the file just refused again, in its folder and under
+// the name the user gave it, so that only what was wrong needs changing.
+void OfferAgain(ui::FileDialogRequest& request, const std::string& refused);
+
 }  // namespace dornick

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/ui/Percent.h"
+
 namespace dornick {
 
 void ProgressText::start(int64_t nowMs, int minimum, int maximum, int64_t work) {
@@ -18,7 +20,7 @@ std::string ProgressText::at(int64_t nowMs, int position, int64_t workDone) {
     const int64_t span = int64_t{maximum_} - minimum_;
     if (span <= 0) return {};
     const int64_t done = std::clamp<int64_t>(int64_t{position} - minimum_, 0, span);
-    const int percent = static_cast<int>(done * 100 / span);
+    const int percent = ui::PercentOf(done, span);
     // The pace: of the work's own measure when it has one, else of the bar.
     const int64_t whole = work_ > 0 ? work_ : span;
     const int64_t worked = work_ > 0 ? std::clamp<int64_t>(workDone, 0, work_) : done;

@@ -79,10 +79,10 @@ void CTransferDlg::Fail(const std::string& text, const std::string& title, unsig
     EndDialog(0);
 }
 
-void CTransferDlg::Succeed(const std::string& text) {
+void CTransferDlg::Succeed(const std::string& text, const std::string& detail) {
     Finish();
     DismissPrompts();
-    MessageBox(text, "Success", MB_ICONINFORMATION);
+    MessageBox(text, "Success", MB_ICONINFORMATION, detail);
     EndDialog(IDOK);
 }
 

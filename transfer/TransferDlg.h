@@ -49,8 +49,9 @@ protected:
     // Finish, close an open abort question, show the box, end the dialog with 0.
     void Fail(const std::string& text, const std::string& title, unsigned flags,
               const std::string& detail = {});
-    // Finish, close an open abort question, show `text` titled "Success", end with IDOK.
-    void Succeed(const std::string& text);
+    // Finish, close an open abort question, show `text` titled "Success" (with `detail`
+    // under it: what was written where), end with IDOK.
+    void Succeed(const std::string& text, const std::string& detail = {});
 
     // --- the abort question ---------------------------------------------------------------
     // Offers Cancel (7012) and Escape, asking `question` titled "Abort". While Cancel is

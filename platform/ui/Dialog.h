@@ -68,6 +68,9 @@ public:
     }
 
     DialogWindow& window() { return *window_; }
+    // Why a stop request (Ctrl-C) cannot act on the work under way at all, so that it runs to
+    // its end; empty when a stop can act, now or once a step allows it.
+    virtual std::string StopRefusal() const { return {}; }
 
     // Prompts owned by this dialog (timers keep firing while they are open).
     // `detail`: a second, smaller text under the first (which file, which line, why).
@@ -107,6 +110,7 @@ protected:
     void SetRange(int id, int minimum, int maximum) { window_->setRange(id, minimum, maximum); }
     void SetPos(int id, int pos) { window_->setPos(id, pos); }
     int GetPos(int id) { return window_->pos(id); }
+    void SetProgressCount(int id, int64_t count) { window_->setProgressCount(id, count); }
 
     Dialog* parent() const { return parent_; }
 

@@ -24,6 +24,9 @@ public:
     virtual void setPos(int id, int pos) = 0;
     virtual int pos(int id) = 0;
     virtual void range(int id, int& minimum, int& maximum, int& page) = 0;
+    // What a progress bar's work counts in a unit people know, when its position does not
+    // (records converted, for one): a backend that shows a rate counts this.
+    virtual void setProgressCount(int /*id*/, int64_t /*count*/) {}
     // Combo boxes and lists.
     virtual void resetContent(int id) = 0;
     virtual int addString(int id, const std::string& text) = 0;

@@ -50,6 +50,13 @@ const std::string& titleNotice() {
 std::string windowTitle(const DialogTemplate& tpl) {
     return tpl.title + g_titleNotice;
 }
+std::string messageBoxTitle(const std::string& title) {
+    if (g_titleNotice.empty()) return title;
+    // "Unable to open ... file:" keeps its colon last.
+    if (!title.empty() && title.back() == ':')
+        return title.substr(0, title.size() - 1) + g_titleNotice + ":";
+    return title + g_titleNotice;
+}
 
 void setDefaultUiBackend(UiBackend* backend) {
     g_default = backend;

@@ -69,5 +69,7 @@ void setTitleNotice(std::string notice);
 const std::string& titleNotice();
 // A dialog's window title: its template's title and the notice.
 std::string windowTitle(const DialogTemplate& tpl);
+// A message box's title as shown: the title and the notice (before a colon that ends it).
+std::string messageBoxTitle(const std::string& title);
 
 }  // namespace dornick::ui

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "api/Operations.h"
-#include "cli/Subprocess.h"
+#include "cli/CommandLineFixture.h"
 #include "firmware/FirmwareWriter.h"
 #include "platform/devices/DeviceBus.h"
 #include "platform/ui/headless/HeadlessUi.h"
@@ -17,42 +17,13 @@
 #include "support/TempDir.h"
 
 using namespace dornick;
+using dornick::test::CommandLine;
+using dornick::test::Contains;
 using nlohmann::json;
 
-namespace {
-
-struct CommandLine : ::testing::Test {
-    test::TempDir dir;
-
-    // XDG_DATA_HOME in the test's folder; nothing of the caller's demo settings.
-    std::vector<std::string> env() const {
-        return {"XDG_DATA_HOME=" + dir.file("data"),
-                "DORNICK_SIMULATOR=", "DORNICK_SIMULATOR_LIVE_TUNER_FIRMWARE=", "DORNICK_TRACE="};
-    }
-    test::ProgramRun dornick(const std::vector<std::string>& args, test::ProgramOptions o = {}) {
-        std::vector<std::string> e = env();
-        e.insert(e.end(), o.env.begin(), o.env.end());
-        o.env = e;
-        return test::RunProgram(DORNICK_CLI_PATH, args, o);
-    }
-    // The one JSON object a --json run prints.
-    static json Outcome(const test::ProgramRun& run) {
-        json j = json::parse(run.out, nullptr, false);
-        EXPECT_FALSE(j.is_discarded()) << "not JSON: " << run.out;
-        return j;
-    }
-    std::string firmware(size_t bytes, const std::string& name = "ecu.dud") {
-        return dir.file(name, WriteFirmwareText(BelievableFirmwareImage(bytes, 7), {16, true}));
-    }
-};
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-}  // namespace
-
 TEST_F(CommandLine, UsageErrorsExitWithTwoAndSayWhy) {
+    // Files that can be read: a usage error is told about the command, not about a file.
+    const std::string m = dir.file("m.map", "map"), x = firmware(1024, "x.dud");
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -63,16 +34,16 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndSayWhy) {
         {{"devices", "--bogus"}, "unknown option --bogus"},
         {{"log-info"}, "log-info needs a file"},
         {{"log-info", "a.ltl", "b.ltl"}, "unexpected \"b.ltl\""},
-        {{"write-map", "m.map"}, "write-map needs --to pod or --to livetuner"},
-        {{"write-map", "m.map", "--to", "ecu"}, "write-map needs --to pod or --to livetuner"},
-        {{"flash", "x.dud", "--name", "n"}, "flash takes no --name"},
-        {{"flash", "x.dud", "--via"}, "--via needs a value"},
-        {{"flash", "x.dud", "--pod-window", "0"}, "--pod-window takes a number from 1 to 32"},
-        {{"flash", "x.dud", "--pod-window=33"}, "--pod-window takes a number from 1 to 32"},
-        {{"flash", "x.dud", "--pod-window", "2x"}, "--pod-window takes a number from 1 to 32"},
-        {{"flash", "x.dud", "--via", "livetuner", "--pod-window", "1"},
+        {{"write-map", m}, "write-map needs --to pod or --to livetuner"},
+        {{"write-map", m, "--to", "ecu"}, "write-map needs --to pod or --to livetuner"},
+        {{"flash", x, "--name", "n"}, "flash takes no --name"},
+        {{"flash", x, "--via"}, "--via needs a value"},
+        {{"flash", x, "--pod-window", "0"}, "--pod-window takes a number from 1 to 32"},
+        {{"flash", x, "--pod-window=33"}, "--pod-window takes a number from 1 to 32"},
+        {{"flash", x, "--pod-window", "2x"}, "--pod-window takes a number from 1 to 32"},
+        {{"flash", x, "--via", "livetuner", "--pod-window", "1"},
          "--pod-window goes with the pod"},
-        {{"write-map", "m.map", "--to", "livetuner", "--pod-window", "1"},
+        {{"write-map", m, "--to", "livetuner", "--pod-window", "1"},
          "--pod-window goes with the pod"},
         {{"--yes", "--no", "devices"}, "--yes and --no cannot both be given"},
     };
@@ -95,6 +66,9 @@ TEST_F(CommandLine, HelpAndVersion) {
     for (const char* command : {"devices", "write-map", "flash", "update-livetuner",
                                 "download-logs", "export-csv", "log-info", "status"})
         EXPECT_TRUE(Contains(run.out, std::string("\n  ") + command)) << command;
+    // The short answers are listed as the manual lists them.
+    EXPECT_TRUE(Contains(run.out, "-y, --yes")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "-n, --no")) << run.out;
     run = dornick({"flash", "--help"});
     EXPECT_EQ(0, run.exitCode);
     EXPECT_TRUE(Contains(run.out, "Usage: dornick [OPTIONS] flash FIRMWARE.dud")) << run.out;
@@ -162,6 +136,7 @@ TEST_F(CommandLine, DevicesListsTheSimulatedDevicesAndPicksOneByItsNode) {
     EXPECT_EQ("pod", devices[0]["kind"]);
     EXPECT_EQ("/dev/hidraw0", devices[0]["node"]);
     EXPECT_TRUE(devices[0]["usable"].get<bool>());
+    EXPECT_TRUE(devices[0]["simulated"].get<bool>());
     EXPECT_EQ("livetuner", devices[1]["kind"]);
     EXPECT_EQ("1.1", devices[1]["firmware"]);
     EXPECT_EQ((json{{"pod", true}, {"livetuner", true}, {"bootloader", false}}),
@@ -185,7 +160,7 @@ TEST_F(CommandLine, DevicesSaysHowALiveTunerOnOtherFirmwareWillBeUpdated) {
     test::ProgramRun run = dornick({"--simulator", "devices"}, old);
     ASSERT_EQ(0, run.exitCode) << run.err;
     EXPECT_TRUE(Contains(run.out,
-                         "Live Tuner at /dev/ttyACM0 (USB port 1-1): ready, firmware 1.0 "
+                         "Simulated Live Tuner at /dev/ttyACM0 (USB port 1-1): ready, firmware 1.0 "
                          "(not 1.1: no firmware file is installed for the automatic "
                          "update"))
         << run.out;
@@ -270,7 +245,7 @@ TEST_F(CommandLine, DownloadLogsWritesWhatTheLibraryWrites) {
     EXPECT_EQ(path, j["result"]["file"]);
     EXPECT_EQ("Success", j["result"]["messages"].back()["title"]);
     EXPECT_TRUE(Contains(run.err, "Downloading Live Tuner Log Files (simulated devices)"));
-    EXPECT_TRUE(Contains(run.err, "Success: Live Tuner log files successfully read."));
+    EXPECT_TRUE(Contains(run.err, "Success (simulated devices): Live Tuner log files successfully read."));
     EXPECT_TRUE(Contains(run.err, "blocks/s")) << run.err;
 
     // The same download through the entry point, on this process's own simulated devices.
@@ -343,7 +318,8 @@ TEST_F(CommandLine, FlashShowsItsProgressAndSucceeds) {
     // Plain lines in a pipe: each kind of status once, the outcome with its title.
     for (const char* line : {"Uploading ECU Firmware (simulated devices)\n",
                              "Enabling programming mode...\n", "Erasing ECU memory...\n",
-                             "Writing page 0\n", "  50%", "Success: Successfully programmed ECU\n"})
+                             "Writing page 0\n", "2 pages in all\n", "  50%",
+                             "Success (simulated devices): Successfully programmed ECU\n"})
         EXPECT_TRUE(Contains(run.err, line)) << line << " in:\n" << run.err;
     EXPECT_FALSE(Contains(run.err, "Writing page 1\n")) << run.err;
 }
@@ -354,9 +330,10 @@ TEST_F(CommandLine, ProgressBarOnATerminal) {
     o.errOnTerminal = true;
     const test::ProgramRun run = dornick({"--simulator", "flash", firmware(512)}, o);
     EXPECT_EQ(0, run.exitCode) << run.err;
-    EXPECT_TRUE(Contains(run.err, "\r[############------------] 50%")) << run.err;
-    EXPECT_TRUE(Contains(run.err, "\r[########################] 100%")) << run.err;
-    EXPECT_TRUE(Contains(run.err, "Success: Successfully programmed ECU")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "[############------------] 50%")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "[########################] 100%")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Success (simulated devices): Successfully programmed ECU"))
+        << run.err;
 }
 
 // Ctrl-C, or the terminal closing, during a flash: it stops as Cancel would, asks nothing,
@@ -379,7 +356,8 @@ TEST_F(CommandLine, StopSignalDuringAFlashStopsItAsCancelWould) {
         EXPECT_FALSE(Contains(run.err, "Abort firmware download?")) << run.err;
         EXPECT_TRUE(Contains(run.err, "stopping the way Cancel would")) << run.err;
         EXPECT_TRUE(Contains(run.err,
-                             "Firmware Download Stopped: The firmware download was "
+                             "Firmware Download Stopped (simulated devices): The firmware "
+                             "download was "
                              "stopped."))
             << run.err;
         EXPECT_FALSE(Contains(run.err, "Success")) << run.err;
@@ -412,7 +390,12 @@ TEST_F(CommandLine, UpdateRunsToItsEndThroughCtrlC) {
     const test::ProgramRun run = dornick({"--simulator", "update-livetuner", fw, "--json"}, o);
     ASSERT_TRUE(sent) << run.err;
     EXPECT_EQ(0, run.exitCode) << run.err;
-    EXPECT_TRUE(Contains(run.err, "cannot be stopped safely")) << run.err;
-    EXPECT_TRUE(Contains(run.err, "Success: Live Tuner firmware successfully upgraded."))
+    EXPECT_TRUE(Contains(run.err, "Interrupted: the Live Tuner's firmware update cannot be "
+                                  "stopped: it runs to its end"))
         << run.err;
+    EXPECT_FALSE(Contains(run.err, "stopping the way Cancel would")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Success (simulated devices): Live Tuner firmware successfully "
+                                  "upgraded."))
+        << run.err;
+    EXPECT_EQ("done", Outcome(run)["outcome"]);
 }

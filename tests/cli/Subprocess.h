@@ -30,6 +30,8 @@ struct ProgramOptions {
     // Standard input a terminal (and standard error too, with `errOnTerminal`).
     bool stdinTerminal = false;
     bool errOnTerminal = false;
+    // Standard output on the terminal too (what it writes is then read with standard error).
+    bool outOnTerminal = false;
     // Called with all of standard error so far, each time more arrives; `child` is its pid and
     // `terminal` the pty's master end (-1 without one).
     std::function<void(const std::string& err, pid_t child, int terminal)> onError;
@@ -44,7 +46,7 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     int outPipe[2], errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return run;
     int master = -1, slave = -1;
-    if (options.stdinTerminal || options.errOnTerminal) {
+    if (options.stdinTerminal || options.errOnTerminal || options.outOnTerminal) {
         if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
         ::fcntl(master, F_SETFD, FD_CLOEXEC);
         ::fcntl(slave, F_SETFD, FD_CLOEXEC);
@@ -54,7 +56,7 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, options.stdinTerminal ? slave : devNull, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, options.outOnTerminal ? slave : outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, options.errOnTerminal ? slave : errPipe[1], 2);
 
     std::vector<std::string> env;
@@ -89,10 +91,10 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     if (spawned != 0) return run;
 
     // Standard error comes through the pty when it is on the terminal.
-    const int errFd = options.errOnTerminal ? master : errPipe[0];
+    const int errFd = options.errOnTerminal || options.outOnTerminal ? master : errPipe[0];
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-    bool outOpen = !options.outReaderGone, errOpen = true;
+    bool outOpen = !options.outReaderGone && !options.outOnTerminal, errOpen = true;
     if (options.outReaderGone) ::close(outPipe[0]);
     while ((outOpen || errOpen) && std::chrono::steady_clock::now() < deadline) {
         pollfd fds[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0}, {errOpen ? errFd : -1, POLLIN, 0}};

@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <array>
 #include <memory>
 #include <utility>
@@ -96,6 +99,52 @@ TEST_F(HostWindowTest, NoProbeStartsWhileAnotherCallRuns) {
     EXPECT_EQ(1, g_calls.deepest);
     EXPECT_GE(g_calls.probes, 1);
     EXPECT_LE(g_calls.probes, 2);
+}
+
+// The window as a user meets it: its width kept whatever the status line says, "Check devices"
+// telling when it ran, and the whole window within a 1080-line screen (the suite runs it at
+// 100 % and, with QT_SCALE_FACTOR=2, at 200 %). The pictures are left in the test's folder.
+TEST_F(HostWindowTest, KeepsItsWidthAndFitsTheScreen) {
+    open({1, 1, 0});
+    window->resize(560, window->sizeHint().height());
+    window->show();
+    Wait(100);
+    const int width = window->width();
+    const QLabel* checked = window->findChild<QLabel*>(QStringLiteral("checkedAt"));
+    ASSERT_NE(nullptr, checked);
+    EXPECT_TRUE(checked->text().startsWith(QStringLiteral("Last checked at "))) << checked->text().toStdString();
+
+    window->findChild<QPushButton*>(QStringLiteral("LiveUpdateFirmware"))->click();
+    Wait(200);
+    const QLabel* status = window->findChild<QLabel*>(QStringLiteral("status"));
+    EXPECT_TRUE(status->text().contains(QStringLiteral("ended at"))) << status->text().toStdString();
+    EXPECT_EQ(width, window->width());
+    EXPECT_LE(window->sizeHint().width(), width);
+
+    // In device pixels, with room for a title bar and a panel.
+    const QImage picture = window->grab().toImage();
+    const double scale = window->devicePixelRatioF();
+    picture.save(QStringLiteral("host-window-%1.png").arg(static_cast<int>(scale * 100)));
+    constexpr int kScreenLines = 1080, kFrameAndPanel = 80;
+    EXPECT_LE(window->height() * scale + kFrameAndPanel * scale / 2, kScreenLines)
+        << window->height() << " px at " << scale;
+}
+
+// Without the library found, the window says so first, and neither that it is ready nor that
+// its devices are simulated.
+TEST_F(HostWindowTest, WithoutTheLibraryItSaysSoFirst) {
+    g_calls = Calls{};
+    DornickLibrary none;
+    HostWindow bare(none, QStringLiteral("libdornick.so: cannot open shared object file"), true);
+    EXPECT_EQ(nullptr, bare.findChild<QLabel*>(QStringLiteral("demoBanner")));
+    const auto* layout = qobject_cast<QVBoxLayout*>(bare.layout());
+    ASSERT_NE(nullptr, layout);
+    const auto* first = qobject_cast<QLabel*>(layout->itemAt(0)->widget());
+    ASSERT_NE(nullptr, first);
+    EXPECT_TRUE(first->text().startsWith(QStringLiteral("The library could not be loaded")))
+        << first->text().toStdString();
+    const QString status = bare.findChild<QLabel*>(QStringLiteral("status"))->text();
+    EXPECT_FALSE(status.contains(QStringLiteral("Ready"))) << status.toStdString();
 }
 
 int main(int argc, char** argv) {

@@ -28,7 +28,8 @@ expect=(
   lib/udev/rules.d/70-dornick.rules
 )
 if [ "$qt" != OFF ]; then
-  expect+=(bin/dornick-host share/man/man1/dornick-host.1.gz share/applications/dornick-host.desktop)
+  expect+=(bin/dornick-host share/man/man1/dornick-host.1.gz share/applications/dornick-host.desktop
+    share/icons/hicolor/scalable/apps/dornick-host.svg)
 fi
 for f in "${expect[@]}"; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
@@ -44,6 +45,9 @@ if readelf -d "$prefix/bin/dornick" "$prefix/bin/dornick-host" 2>/dev/null | gre
   fail "an installed program keeps the build tree's run path"
 fi
 gzip -t "$prefix"/share/man/man1/*.gz
+# The manual names the udev rules where this install put them.
+zcat "$prefix/share/man/man1/dornick.1.gz" | grep -q "$prefix/lib/udev/rules.d/70-dornick.rules" ||
+  fail "the manual does not name the installed udev rules"
 if command -v desktop-file-validate >/dev/null && [ "$qt" != OFF ]; then
   desktop-file-validate "$prefix/share/applications/dornick-host.desktop"
 fi

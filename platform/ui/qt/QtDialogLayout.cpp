@@ -143,6 +143,21 @@ int TextWidthNeeded(const ControlTemplate& c, const QWidget* widget) {
     }
 }
 
+namespace {
+// A fixed window ends as far below its lowest control as its first control stands below its
+// top: a template whose lower part holds nothing (a progress window without a button) does
+// not keep it empty. A window that can be resized keeps its size; its layout uses the room.
+int ContentHeight(const DialogTemplate& tpl) {
+    if ((tpl.style & Resizable) || tpl.controls.empty()) return tpl.height;
+    int top = tpl.height, bottom = 0;
+    for (const ControlTemplate& c : tpl.controls) {
+        top = std::min(top, c.y);
+        bottom = std::max(bottom, c.y + c.height);
+    }
+    return std::min(tpl.height, bottom + top);
+}
+}  // namespace
+
 TemplatePlacement PlaceTemplate(const DialogTemplate& tpl, const QFont& font,
                                 const std::map<int, QWidget*>& widgets) {
     const DialogUnits units(font);
@@ -170,7 +185,7 @@ TemplatePlacement PlaceTemplate(const DialogTemplate& tpl, const QFont& font,
     }
 
     TemplatePlacement placed;
-    placed.size = QSize(ruler.at(tpl.width), units.y(tpl.height));
+    placed.size = QSize(ruler.at(tpl.width), units.y(ContentHeight(tpl)));
     for (const ControlTemplate& c : tpl.controls) {
         const int left = ruler.at(c.x), top = units.y(c.y);
         QRect r(left, top, ruler.at(c.x + c.width) - left, units.y(c.y + c.height) - top);

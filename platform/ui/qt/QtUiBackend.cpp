@@ -162,7 +162,7 @@ int QtUiBackend::showMessageBox(DialogWindow* parent, const std::string& text,
                                 const std::string& detail) {
     const unsigned buttons = flags & 0x0F;
     if (!widgetsAvailable()) {
-        std::fprintf(stderr, "dornick: %s: %s%s%s\n", title.c_str(), text.c_str(),
+        std::fprintf(stderr, "dornick: %s: %s%s%s\n", messageBoxTitle(title).c_str(), text.c_str(),
                      detail.empty() ? "" : "\n", detail.c_str());
         return buttons == MB_RETRYCANCEL ? IDCANCEL : IDNO;
     }
@@ -175,7 +175,8 @@ int QtUiBackend::showMessageBox(DialogWindow* parent, const std::string& text,
         choices = QMessageBox::Retry | QMessageBox::Cancel;
         preferred = (flags & MB_DEFBUTTON2) ? QMessageBox::Cancel : QMessageBox::Retry;
     }
-    QMessageBox box(iconFor(flags), toQt(title), toQt(text), choices, parentWidget(parent));
+    QMessageBox box(iconFor(flags), toQt(messageBoxTitle(title)), toQt(text), choices,
+                    parentWidget(parent));
     box.setObjectName(QStringLiteral("messagebox"));
     box.setDefaultButton(preferred);
     if (!detail.empty()) box.setInformativeText(toQt(detail));

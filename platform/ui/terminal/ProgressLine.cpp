@@ -8,7 +8,8 @@ namespace dornick::ui {
 
 namespace {
 constexpr int kBarWidth = 24;
-}
+
+}  // namespace
 
 std::string TextShape(const std::string& text) {
     std::string shape;
@@ -30,34 +31,55 @@ std::string TextShape(const std::string& text) {
 ProgressLine::ProgressLine(bool redraw, int columns, std::string unit)
     : redraw_(redraw), columns_(std::max(columns, 20)), unit_(std::move(unit)) {}
 
-void ProgressLine::setStatus(int id, const std::string& text) {
-    status_[id].text = text;
+void ProgressLine::setStatus(int place, const std::string& text) {
+    Status& s = status_[place];
+    if (s.text == text) return;
+    s.text = text;
+    changed();
+}
+
+void ProgressLine::setBar(int place, bool gauge) {
+    barPlace_ = place;
+    gauge_ = gauge;
 }
 
 void ProgressLine::setRange(int minimum, int maximum) {
+    if (hasRange_ && minimum == minimum_ && maximum == maximum_) return;
     hasRange_ = true;
     minimum_ = minimum;
     maximum_ = maximum;
     samples_.clear();
+    counted_ = false;
     printedTenth_ = 0;
+    changed();
 }
 
 void ProgressLine::setPos(int pos, int64_t nowMs) {
+    if (pos != pos_) changed();
     pos_ = pos;
+    if (counted_) return;
     samples_.emplace_back(nowMs, pos);
     // Keep one sample older than the window, so the rate always spans it whole.
     while (samples_.size() > 2 && samples_[1].first <= nowMs - kRateWindowMs) samples_.pop_front();
 }
 
+void ProgressLine::setCount(int64_t count, int64_t nowMs) {
+    if (!counted_) samples_.clear();
+    counted_ = true;
+    count_ = count;
+    samples_.emplace_back(nowMs, count);
+    while (samples_.size() > 2 && samples_[1].first <= nowMs - kRateWindowMs) samples_.pop_front();
+}
+
 void ProgressLine::setBarText(const std::string& text) {
+    if (text == barText_) return;
     barText_ = text;
+    changed();
 }
 
 int ProgressLine::percent() const {
-    const int64_t span = static_cast<int64_t>(maximum_) - minimum_;
-    if (!hasRange_ || span <= 0) return 0;
-    const int64_t done = std::clamp<int64_t>(static_cast<int64_t>(pos_) - minimum_, 0, span);
-    return static_cast<int>(done * 100 / span);
+    if (!hasRange_) return 0;
+    return PercentOf(static_cast<int64_t>(pos_) - minimum_, static_cast<int64_t>(maximum_) - minimum_);
 }
 
 std::string ProgressLine::barLabel() const {
@@ -66,11 +88,12 @@ std::string ProgressLine::barLabel() const {
 }
 
 std::string ProgressLine::rateText(int64_t nowMs) const {
-    if (samples_.size() < 2) return {};
-    const auto& [fromMs, fromPos] = samples_.front();
+    if (gauge_ || unit_.empty() || samples_.size() < 2) return {};
+    const auto& [fromMs, from] = samples_.front();
     const int64_t spanMs = nowMs - fromMs;
     if (spanMs < 1000) return {};
-    const double perSecond = static_cast<double>(pos_ - fromPos) * 1000.0 / spanMs;
+    const int64_t now = counted_ ? count_ : pos_;
+    const double perSecond = static_cast<double>(now - from) * 1000.0 / static_cast<double>(spanMs);
     if (perSecond < 0) return {};
     char text[48];
     if (unit_ == "bytes") {
@@ -78,46 +101,53 @@ std::string ProgressLine::rateText(int64_t nowMs) const {
             std::snprintf(text, sizeof text, "%.1f KiB/s", perSecond / 1024);
         else
             std::snprintf(text, sizeof text, "%.0f B/s", perSecond);
+    } else if (perSecond >= 10000) {
+        std::snprintf(text, sizeof text, "%.0f k %s/s", perSecond / 1000, unit_.c_str());
     } else {
         std::snprintf(text, sizeof text, "%.1f %s/s", perSecond, unit_.c_str());
     }
     return text;
 }
 
-std::string ProgressLine::drawnLine(int64_t nowMs) const {
-    std::string line;
-    if (hasRange_) {
-        const int filled = percent() * kBarWidth / 100;
-        line = "[" + std::string(static_cast<size_t>(filled), '#') +
-               std::string(static_cast<size_t>(kBarWidth - filled), '-') + "] " + barLabel();
-        const std::string rate = rateText(nowMs);
-        if (!rate.empty()) line += ", " + rate;
-    }
-    for (const auto& [id, s] : status_) {
-        if (s.text.empty()) continue;
-        line += line.empty() ? "" : "  ";
-        line += s.text;
-    }
-    // A line longer than the terminal would wrap, and "\r" would then no longer reach its start.
-    if (line.size() > static_cast<size_t>(columns_ - 1))
-        line.resize(static_cast<size_t>(columns_ - 1));
-    // Texts of more than one line are drawn as one.
-    std::replace(line.begin(), line.end(), '\n', ' ');
+std::string ProgressLine::barLine(int64_t nowMs) const {
+    const int filled = percent() * kBarWidth / 100;
+    std::string line = "[" + std::string(static_cast<size_t>(filled), '#') +
+                       std::string(static_cast<size_t>(kBarWidth - filled), '-') + "] " +
+                       barLabel();
+    const std::string rate = rateText(nowMs);
+    if (!rate.empty()) line += ", " + rate;
     return line;
+}
+
+std::vector<std::string> ProgressLine::blockLines(int64_t nowMs) const {
+    // Texts are read whole (broken into lines that fit); the bar is one line, cut to fit.
+    std::vector<std::string> lines;
+    bool barDrawn = !hasRange_;
+    for (const auto& [place, s] : status_) {
+        if (!barDrawn && barPlace_ < place) {
+            lines.push_back(FitToColumns(barLine(nowMs), columns_));
+            barDrawn = true;
+        }
+        for (std::string& line : WrapToColumns(s.text, columns_)) lines.push_back(std::move(line));
+    }
+    if (!barDrawn) lines.push_back(FitToColumns(barLine(nowMs), columns_));
+    return lines;
 }
 
 std::string ProgressLine::plainLines(int64_t nowMs) {
     std::string out;
-    for (auto& [id, s] : status_) {
+    for (auto& [place, s] : status_) {
         if (s.text.empty()) continue;
-        const std::string shape = TextShape(s.text);
-        if (s.printed && shape == s.printedShape) continue;
-        s.printed = true;
-        s.printedShape = shape;
+        // A gauge's window tells news in every change; a transfer's, in each new kind of
+        // status (not every page).
+        const std::string seen = gauge_ ? s.text : TextShape(s.text);
+        if (s.wasPrinted && seen == s.printed) continue;
+        s.wasPrinted = true;
+        s.printed = seen;
         out += s.text + "\n";
     }
     const int tenth = percent() / 10;
-    if (hasRange_ && tenth > printedTenth_) {
+    if (hasRange_ && !gauge_ && tenth > printedTenth_) {
         printedTenth_ = tenth;
         out += "  " + barLabel();
         const std::string rate = rateText(nowMs);
@@ -128,24 +158,20 @@ std::string ProgressLine::plainLines(int64_t nowMs) {
 }
 
 std::string ProgressLine::take(int64_t nowMs, bool force) {
+    if (closed_) return {};
     if (!redraw_) return plainLines(nowMs);
     if (!force && drawnAtMs_ >= 0 && nowMs - drawnAtMs_ < kRedrawMs) return {};
-    const std::string line = drawnLine(nowMs);
-    if (line == onLine_) return {};
-    onLine_ = line;
-    drawnAtMs_ = nowMs;
-    return "\r" + line + "\033[K";
+    const std::string out = block_.draw(blockLines(nowMs));
+    if (!out.empty()) drawnAtMs_ = nowMs;
+    return out;
 }
 
 std::string ProgressLine::end(int64_t nowMs) {
-    if (!redraw_) return plainLines(nowMs);
-    // Nothing stands on the line (it was ended already): nothing to end.
-    if (onLine_.empty()) return {};
+    if (closed_) return {};
     std::string out = take(nowMs, true);
-    out += "\n";
-    onLine_.clear();
+    closed_ = true;
     drawnAtMs_ = -1;
-    return out;
+    return out + block_.end();
 }
 
 }  // namespace dornick::ui

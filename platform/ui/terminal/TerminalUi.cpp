@@ -14,6 +14,7 @@
 #include "platform/Trace.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/terminal/ProgressLine.h"
+#include "resources/ControlIds.h"
 #include "resources/DialogTemplate.h"
 
 namespace dornick::ui {
@@ -91,36 +92,43 @@ public:
     TerminalWindow(TerminalUi& ui, Dialog& owner, const DialogTemplate& tpl,
                    const TerminalSettings& settings)
         : ModelWindow(&tpl),
+          tpl_(&tpl),
           ui_(ui),
           owner_(owner),
           title_(windowTitle(tpl)),
-          line_(settings.redraw, settings.columns, settings.progressUnit) {
+          line_(settings.redraw, settings.columns, settings.progressUnit),
+          shown_(settings.showWindows) {
+        // A bar that is not the transfer's own shows a level (a console's log usage).
+        for (const ControlTemplate& c : tpl.controls)
+            if (c.kind == ControlKind::ProgressBar) line_.setBar(Place(c), c.id != ids::kProgress);
         ui_.windowOpened(this);
     }
     ~TerminalWindow() override { ui_.windowClosed(this); }
 
     void setText(int id, const std::string& text) override {
         ModelWindow::setText(id, text);
+        if (!shown_) return;
         const ControlKind kind = model_.at(id).kind;
-        if (kind == ControlKind::ProgressBar)
+        if (kind == ControlKind::ProgressBar) {
             line_.setBarText(text);
-        else if (kind == ControlKind::Static)
-            line_.setStatus(id, text);
-        else
-            return;
-        ui_.progressChanged(this);
+        } else if (kind == ControlKind::Static) {
+            const ControlTemplate* c = templ().control(id);
+            line_.setStatus(c ? Place(*c) : id, text);
+        }
     }
     void setRange(int id, int minimum, int maximum) override {
         ModelWindow::setRange(id, minimum, maximum);
-        if (model_.at(id).kind != ControlKind::ProgressBar) return;
-        line_.setRange(minimum, maximum);
-        ui_.progressChanged(this);
+        if (shown_ && model_.at(id).kind == ControlKind::ProgressBar)
+            line_.setRange(minimum, maximum);
     }
     void setPos(int id, int pos) override {
         ModelWindow::setPos(id, pos);
-        if (model_.at(id).kind != ControlKind::ProgressBar) return;
-        line_.setPos(model_.at(id).pos, clock().nowMs());
-        ui_.progressChanged(this);
+        if (shown_ && model_.at(id).kind == ControlKind::ProgressBar)
+            line_.setPos(model_.at(id).pos, clock().nowMs());
+    }
+    void setProgressCount(int id, int64_t count) override {
+        if (shown_ && model_.at(id).kind == ControlKind::ProgressBar)
+            line_.setCount(count, clock().nowMs());
     }
 
     void setTimer(int timerId, unsigned periodMs) override {
@@ -166,10 +174,16 @@ private:
         unsigned periodMs;
         uint64_t seq;
     };
+    // Where a control stands in the window, top to bottom, then left to right.
+    static int Place(const ControlTemplate& c) { return c.y * 4096 + c.x; }
+    const DialogTemplate& templ() const { return *tpl_; }
+
+    const DialogTemplate* tpl_;
     TerminalUi& ui_;
     Dialog& owner_;
     std::string title_;
     ProgressLine line_;
+    bool shown_;
     std::map<int, Timer> timers_;
     inline static uint64_t seq_ = 0;
 };
@@ -187,6 +201,8 @@ void TerminalUi::answerFiles(const std::vector<std::optional<std::string>>& path
 }
 
 void TerminalUi::write(const std::string& text) {
+    if (text.empty()) return;
+    if (settings_.beforeOutput) settings_.beforeOutput();
     WriteToTerminal(settings_.outFd, text);
 }
 
@@ -215,10 +231,6 @@ void TerminalUi::windowClosed(TerminalWindow* w) {
     write(w->line().end(clock().nowMs()));
     if (stopPending_ == w) stopPending_ = nullptr;
     open_.erase(std::remove(open_.begin(), open_.end(), w), open_.end());
-}
-
-void TerminalUi::progressChanged(TerminalWindow*) {
-    // Drawn once the handler that changed it returned, when the bar and its text agree.
 }
 
 void TerminalUi::runModal(TerminalWindow& w) {
@@ -290,12 +302,20 @@ TerminalUi::Wait TerminalUi::runUntil(const std::function<bool()>& done, int inp
 }
 
 void TerminalUi::deliverStop(int signalNumber) {
-    interrupted_ = true;
-    // Whatever is being asked is answered No: the stop is the answer.
-    for (OpenPrompt* p : prompts_) p->dismissed = true;
     TerminalWindow* target = nullptr;
     for (auto it = open_.rbegin(); it != open_.rend() && !target; ++it)
         if (!(*it)->ended()) target = *it;
+    if (target) {
+        // Work that must not be cut off is not: the stop changes nothing, and the outcome is
+        // the work's own.
+        if (const std::string refusal = target->owner().StopRefusal(); !refusal.empty()) {
+            print(std::string(StopReason(signalNumber)) + ": " + refusal + "\n");
+            return;
+        }
+    }
+    interrupted_ = true;
+    // Whatever is being asked is answered No: the stop is the answer.
+    for (OpenPrompt* p : prompts_) p->dismissed = true;
     print(std::string(StopReason(signalNumber)) + ": stopping the way Cancel would.\n");
     if (!target) return;
     target->owner().handleInterrupt();
@@ -366,7 +386,7 @@ bool TerminalUi::affirm(bool retryCancel, const OpenPrompt* prompt) {
 int TerminalUi::showMessageBox(DialogWindow* parent, const std::string& text,
                                const std::string& title, unsigned flags,
                                const std::string& detail) {
-    print(BoxText(title, text, detail));
+    print(BoxText(messageBoxTitle(title), text, detail));
     const size_t index = messages_.size();
     messages_.push_back({title, text, detail, flags, IDOK});
     const unsigned buttons = flags & 0x0F;
@@ -418,7 +438,7 @@ std::optional<std::string> TerminalUi::fileDialog(DialogWindow* parent,
     struct stat st;
     if (request.save && request.overwritePrompt && ::stat(path.c_str(), &st) == 0) {
         const std::string text = path + " already exists.\nDo you want to replace it?";
-        print(BoxText("Confirm Save As", text, {}));
+        print(BoxText(messageBoxTitle("Confirm Save As"), text, {}));
         const size_t index = messages_.size();
         messages_.push_back({"Confirm Save As", text, {}, MB_YESNO | MB_ICONEXCLAMATION, IDNO});
         OpenPrompt prompt{parent};

@@ -35,8 +35,14 @@ struct TerminalSettings {
     // A bar drawn again in place (a terminal), or plain lines (a log or a pipe).
     bool redraw = false;
     int columns = 80;
-    // What the progress bars count: "bytes", or a word such as "blocks".
+    // What the progress bars count: "bytes", a word such as "blocks", or "" for no rate.
     std::string progressUnit = "bytes";
+    // The dialogs' texts and bars are shown; without, only their titles, boxes and questions
+    // (for a command that shows what the dialog reads in its own way).
+    bool showWindows = true;
+    // Called before anything is written, so that a caller that draws in place on the same
+    // terminal can end what it drew.
+    std::function<void()> beforeOutput;
 };
 
 // A message box as it was shown, and its answer.
@@ -80,7 +86,7 @@ public:
     // Used by the windows.
     void windowOpened(TerminalWindow* w);
     void windowClosed(TerminalWindow* w);
-    void progressChanged(TerminalWindow* w);
+    // Texts and bars are drawn once the handler that changed them returned, when they agree.
     // Runs timers and stop requests until the window ended.
     void runModal(TerminalWindow& w);
 

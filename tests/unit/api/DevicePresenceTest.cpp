@@ -157,7 +157,7 @@ TEST_F(Probe, AnUpdateThatDoesNotBringTheCurrentFirmwareRunsOnce) {
         {"an image that does not start",
          ByteArray(20000, 0x11),
          {0, 0, 1},
-         "did not bring it back on firmware 1.1"},
+         "did not end well (its window said why)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

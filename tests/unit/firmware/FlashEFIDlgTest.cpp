@@ -84,6 +84,9 @@ TEST_F(FlashThroughPod, WritesTheImagePageByPage) {
                                         "Writing page 0", "Writing page 1", "Writing page 2",
                                         "Successfully programmed ECU"}),
               ui.textHistory(ids::kTemplateFlashFirmware, ids::kStatusLine1));
+    // The second line, unused by the steps, says how many pages there are.
+    EXPECT_EQ((std::vector<std::string>{"3 pages in all"}),
+              ui.textHistory(ids::kTemplateFlashFirmware, ids::kStatusLine2));
     // Programming mode, the erase, then one page per tick, each at once after the one before.
     std::vector<std::string> steps;
     for (const ui::TimerStart& t : ui.timerStarts())

@@ -75,8 +75,13 @@ TEST_F(Download, CopiesEveryBlockBehindTheBlockSize) {
     EXPECT_EQ(expected, test::TempDir::read(out));
     EXPECT_EQ(std::vector<std::string>{"Success|Live Tuner log files successfully read.|64"},
               boxes());
+    // The success says where the log went and what it holds.
+    EXPECT_EQ(out + "\nIt holds 3 whole log blocks (1586 bytes).", ui.prompts().back().detail);
     EXPECT_EQ((std::vector<std::string>{"Progress: 33.3%", "Progress: 66.7%", "Progress: 100.0%"}),
               ui.textHistory(ids::kTemplateDownloadLogs, ids::kStatusLine2));
+    // The bar counts the blocks saved, as the line under it does: never a block behind it.
+    EXPECT_EQ((std::vector<std::string>{"0%", "33%", "66%", "100%"}),
+              ui.textHistory(ids::kTemplateDownloadLogs, ids::kProgress));
     const std::string a = std::to_string(first), b = std::to_string(first + 1),
                       c = std::to_string(first + 2);
     EXPECT_EQ((std::vector<std::string>{"26@" + a, "22@" + b, "22@" + c}), readCommands());
@@ -209,8 +214,9 @@ TEST_F(Download, FileThatCannotBeCreatedIsReportedAndAnotherMayBeChosen) {
         EXPECT_EQ(c.path + "\n" + c.reason + "\nChoose another file?", box.detail);
         EXPECT_FALSE(test::TempDir::exists(c.path));
         if (c.retry) {
-            // The second chooser opens in the folder of the path tried.
+            // The second chooser opens in the folder of the path tried, with the name typed.
             EXPECT_EQ(dir.file("gone/"), w.ui.prompts()[2].file.initialFolder);
+            EXPECT_EQ("logs.ltl", w.ui.prompts()[2].file.initialName);
             EXPECT_EQ(2u + 2 * 528, test::TempDir::read(out).size());
         } else {
             EXPECT_TRUE(w.tuner->frames().empty());

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "api/Operations.h"
+#include "device/BackupStore.h"
 #include "logdata/CsvText.h"
 #include "logdata/EcuCatalogue.h"
 #include "platform/ui/headless/HeadlessUi.h"
@@ -113,8 +114,13 @@ TEST_F(CsvExport, TwoLogsGiveTheirHeadingsAndOneRowPerRecord) {
                    {Record(12, 0x70, 900, 0, 0, 1, 0), Record(12, 0, 900, 0, 0, 1, 100),
                     Record(12, 0, 900, 0, 0, 1, 200)},
                    1)});
+    // A folder remembered from an earlier export elsewhere does not take the CSV away from
+    // its log.
+    StoreLastFolder(dir.file("elsewhere/old.csv"), entry::kCsv);
     const std::string text = run();
     EXPECT_EQ(std::vector<std::string>{"Success|Log file successfully exported.|64"}, boxes());
+    EXPECT_EQ(csv + "\nIt holds 6 rows of records (" + std::to_string(text.size()) + " bytes).",
+              ui.prompts().back().detail);
     const std::vector<std::string> lines = Lines(text);
     ASSERT_EQ(12u, lines.size());
     EXPECT_EQ(std::string::npos, text.find('\r'));
@@ -144,6 +150,7 @@ TEST_F(CsvExport, TwoLogsGiveTheirHeadingsAndOneRowPerRecord) {
     const ui::PromptRecord& save = ui.prompts()[1];
     EXPECT_EQ(ui::PromptRecord::SaveFile, save.kind);
     EXPECT_EQ("ride one.csv", save.file.initialName);
+    EXPECT_EQ(dir.file("rides/"), save.file.initialFolder);
     EXPECT_EQ("Comma Separated Value (CSV) files (*.csv)|*.csv|All Files (*.*)|*.*||",
               save.file.filter);
     EXPECT_TRUE(save.file.overwritePrompt);
@@ -250,6 +257,11 @@ TEST_F(CsvExport, FilesThatCannotBeMadeOrWrittenAreReported) {
     EXPECT_EQ(1, api::ExportLiveTunerLog());
     ASSERT_EQ(2u, boxes().size());
     EXPECT_EQ("Unable to Save ...|The CSV file cannot be created.|21", boxes()[0]);
+    // The chooser after Retry keeps the folder and the name the user typed.
+    const ui::PromptRecord& again = ui.prompts()[3];
+    EXPECT_EQ(ui::PromptRecord::SaveFile, again.kind);
+    EXPECT_EQ(dir.file("gone/"), again.file.initialFolder);
+    EXPECT_EQ("x.csv", again.file.initialName);
     const Bytes written = test::TempDir::read(csv);
     EXPECT_EQ(3u + 40u, Lines(std::string(written.begin(), written.end())).size());
 

@@ -1,0 +1,126 @@
+// The simulated devices of the command line keep their memory from one command to the next in
+// a state file of the user's alone: a map written by one command is the one the next reads,
+// --simulator-reset forgets it, and the file is written safely (mode 0600, renamed into place,
+// no link followed) and read back only when whole.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLineFixture.h"
+#include "sim/DemoState.h"
+
+using namespace dornick;
+using dornick::test::CommandLine;
+using dornick::test::Contains;
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+}  // namespace
+
+TEST_F(CommandLine, SimulatedDevicesRememberWhatEarlierCommandsWrote) {
+    const std::string map = dir.file("stock.map", std::string(600, '\x5A'));
+    test::ProgramRun run =
+        dornick({"--simulator", "write-map", map, "--to", "livetuner", "--name", "Stock 2019"});
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    run = dornick({"--simulator", "status"});
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.out, "Map filename: Stock 2019")) << run.out;
+
+    // Kept where the user's runtime folder is, this user's alone.
+    const std::string folder = dir.file("run/dornick");
+    const std::string state = folder + "/simulator.state";
+    EXPECT_EQ(0700u, ModeOf(folder) & 0777);
+    EXPECT_EQ(S_IFREG | 0600u, ModeOf(state));
+
+    // Forgotten on request: the next command starts from the devices as they come.
+    run = dornick({"--simulator", "--simulator-reset", "status"});
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_FALSE(Contains(run.out, "Stock 2019")) << run.out;
+    run = dornick({"--simulator-reset"});
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_FALSE(test::TempDir::exists(state));
+}
+
+// A link planted where the state file goes is replaced, never followed; a folder that others
+// may write into is not used; a file that is not a whole state is not taken up.
+TEST_F(CommandLine, StateFileIsWrittenSafelyAndTakenUpOnlyWhole) {
+    const std::string folder = dir.file("run/dornick");
+    std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), 0700);
+    const std::string target = dir.file("target", "not to be touched");
+    const std::string state = folder + "/simulator.state";
+    ASSERT_EQ(0, ::symlink(target.c_str(), state.c_str()));
+    test::ProgramRun run = dornick({"--simulator", "devices"});
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ(S_IFREG | 0600u, ModeOf(state));
+    const std::vector<unsigned char> kept = test::TempDir::read(target);
+    EXPECT_EQ("not to be touched", std::string(kept.begin(), kept.end()));
+
+    // Cut short: the devices start afresh, and the user hears why.
+    const std::vector<unsigned char> whole = test::TempDir::read(state);
+    ASSERT_GT(whole.size(), 100u);
+    std::filesystem::resize_file(state, whole.size() / 2);
+    run = dornick({"--simulator", "devices"});
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err, "the simulated devices start afresh: simulator.state is not a "
+                                  "whole state of the simulated devices"))
+        << run.err;
+
+    ::chmod(folder.c_str(), 0777);
+    run = dornick({"--simulator", "devices"});
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err, "is not this user's alone")) << run.err;
+    ::chmod(folder.c_str(), 0700);
+}
+
+// What a state holds comes back as it was; bytes that are not a whole state change nothing.
+TEST(DemoState, RestoresWhatWasSavedAndRefusesWhatIsNotWhole) {
+    sim::DemoWorld& world = sim::DemoWorld::instance();
+    world.pod().memory()[7] = 0x42;
+    world.liveTuner().block(20)[3] = 0x17;
+    const std::vector<unsigned char> saved = sim::SaveDemoState(world);
+    world.pod().memory()[7] = 0x00;
+    world.liveTuner().block(20)[3] = 0xFF;
+
+    std::vector<std::vector<unsigned char>> broken = {
+        {},
+        std::vector<unsigned char>(saved.begin(), saved.begin() + static_cast<long>(saved.size()) / 2),
+        saved,
+        saved,
+    };
+    broken[2][0] ^= 1;       // not our file
+    broken[3].push_back(0);  // a stray byte after the last section
+    for (const std::vector<unsigned char>& bytes : broken) {
+        EXPECT_FALSE(sim::RestoreDemoState(world, bytes));
+        EXPECT_EQ(0x00, world.pod().memory()[7]);
+    }
+    ASSERT_TRUE(sim::RestoreDemoState(world, saved));
+    EXPECT_EQ(0x42, world.pod().memory()[7]);
+    EXPECT_EQ(0x17, world.liveTuner().block(20)[3]);
+}
+
+// A missing file is said to be missing, not a file of the wrong kind; the JSON outcome of a
+// failure carries the words of the box that told it.
+TEST_F(CommandLine, FailuresSayWhatHappened) {
+    test::ProgramRun run = dornick({"--json", "export-csv", dir.file("nonexist.ltl")});
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_TRUE(Contains(run.err, "No such file or directory")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "Corrupt")) << run.err;
+    EXPECT_TRUE(Contains(Outcome(run).value("error", ""), "No such file or directory"));
+
+    const std::string empty = dir.file("empty.dud", ":00000001FF\n");
+    run = dornick({"--json", "--simulator", "flash", empty});
+    EXPECT_EQ(1, run.exitCode) << run.err;
+    const nlohmann::json j = Outcome(run);
+    EXPECT_EQ("failed", j["outcome"]);
+    EXPECT_EQ("Unable to Load ...: Invalid Firmware File.", j.value("error", "")) << run.out;
+}
