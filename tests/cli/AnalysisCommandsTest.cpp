@@ -89,14 +89,16 @@ TEST_F(AnalysisCommands, PlotWritesPicturesOfTheAskedSize) {
 
 TEST_F(AnalysisCommands, CellsShowTimeWhereTheEngineWasAndBlankElsewhere) {
     const test::ProgramRun run = Dornick({"cells", path, "--log", "0", "--x", "rpm", "--y", "tps",
-                                          "--value", "lean-ve", "--json"});
+                                          "--value", "lean-ve", "--json",
+                                          // The ride never goes above 7000 RPM.
+                                          "--x-edges", "0,2000,4000,6000,8000,10000"});
     ASSERT_EQ(0, run.exitCode) << run.err;
     const nlohmann::json cells = nlohmann::json::parse(run.out)["result"]["cells"];
     double seconds = 0;
     for (const auto& c : cells["cells"]) seconds += c["seconds"].get<double>();
     EXPECT_NEAR(30.0, seconds, 1e-3);  // 300 records, 100 ms each
     const std::size_t all = (cells["x_edges"].size() - 1) * (cells["y_edges"].size() - 1);
-    EXPECT_LT(cells["cells"].size(), all);  // never-visited cells are left out
+    EXPECT_LT(cells["cells"].size(), all) << run.out;  // never-visited cells are left out
 
     const test::ProgramRun csv = Dornick({"cells", path, "--csv", "--value", "lean-ve"});
     ASSERT_EQ(0, csv.exitCode) << csv.err;
