@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "analysis/LogNumbers.h"
 #include "analysis/Views.h"
 
 namespace dornick::analysis {
@@ -71,7 +72,7 @@ bool ParseAlignment(const std::string& raw, Alignment& out, std::string& error) 
 
 bool AlignmentTime(const LogColumns& log, const Alignment& a, double& seconds, std::string& error) {
     if (log.size() == 0) {
-        error = "log " + std::to_string(log.logNumber) + " has no valid record";
+        error = "log " + std::to_string(ShownLogNumber(log.logNumber)) + " has no valid record";
         return false;
     }
     switch (a.kind) {
@@ -86,7 +87,7 @@ bool AlignmentTime(const LogColumns& log, const Alignment& a, double& seconds, s
     }
     const std::vector<float>* v = log.find(a.channel);
     if (!v) {
-        error = "log " + std::to_string(log.logNumber) + " has no channel \"" + a.channel + "\"";
+        error = "log " + std::to_string(ShownLogNumber(log.logNumber)) + " has no channel \"" + a.channel + "\"";
         return false;
     }
     for (std::size_t i = 0; i < v->size(); ++i) {
@@ -100,7 +101,7 @@ bool AlignmentTime(const LogColumns& log, const Alignment& a, double& seconds, s
             return true;
         }
     }
-    error = "log " + std::to_string(log.logNumber) + " never has " + a.text();
+    error = "log " + std::to_string(ShownLogNumber(log.logNumber)) + " never has " + a.text();
     return false;
 }
 

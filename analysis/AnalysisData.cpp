@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/ChannelCatalogue.h"
+#include "analysis/LogNumbers.h"
 
 namespace dornick::analysis {
 
@@ -43,9 +44,8 @@ bool DecodeForAnalysis(const LoadedLogFile& file, const AnalysisRequest& request
     std::vector<int> chosen = file.logs;
     if (request.log) {
         if (std::find(file.logs.begin(), file.logs.end(), *request.log) == file.logs.end()) {
-            std::string have;
-            for (int n : file.logs) have += (have.empty() ? "" : ", ") + std::to_string(n);
-            error = "the file holds no log " + std::to_string(*request.log) + " (its logs: " + have + ")";
+            error = "the file holds no log " + std::to_string(ShownLogNumber(*request.log)) +
+                    " (its logs: " + ShownLogList(file.logs) + ")";
             return false;
         }
         chosen = {*request.log};

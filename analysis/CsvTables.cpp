@@ -1,4 +1,5 @@
 #include "analysis/CsvTables.h"
+#include "analysis/LogNumbers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,7 +34,7 @@ std::string StatisticsCsv(const std::vector<LogStatistics>& logs) {
         "log,channel,count,min,max,mean,stddev,time_weighted_mean,seconds_in_bands\n";
     for (const LogStatistics& log : logs) {
         for (const ChannelStatistics& c : log.channels) {
-            out += std::to_string(log.logNumber) + "," + c.name + "," + std::to_string(c.count);
+            out += std::to_string(ShownLogNumber(log.logNumber)) + "," + c.name + "," + std::to_string(c.count);
             for (double v : {c.min, c.max, c.mean, c.stddev, c.timeMean})
                 out += "," + (c.count ? General(v) : std::string());
             out += ",";
@@ -80,7 +81,7 @@ std::string SamplesCsv(const std::vector<const LogColumns*>& logs,
         std::vector<const std::vector<float>*> cols;
         for (const std::string& c : columns) cols.push_back(log->find(c));
         for (std::size_t i = 0; i < log->size(); ++i) {
-            out += std::to_string(log->logNumber) + "," + Fixed(log->timeMs[i] / 1000.0, 3);
+            out += std::to_string(ShownLogNumber(log->logNumber)) + "," + Fixed(log->timeMs[i] / 1000.0, 3);
             for (const std::vector<float>* col : cols)
                 out += "," + (col && i < col->size() ? General((*col)[i]) : std::string());
             out += "\n";

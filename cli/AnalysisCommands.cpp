@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "analysis/LogNumbers.h"
 #include "analysis/AnalysisData.h"
 #include "analysis/ChannelCatalogue.h"
 #include "analysis/Statistics.h"
@@ -61,11 +62,12 @@ bool Definitions(const Context& c, std::vector<DerivedChannel>& out, std::string
 bool Request(const Context& c, AnalysisRequest& request, std::string& why) {
     if (Has(c, "log")) {
         long n = 0;
-        if (!ReadInt(Option(c, "log"), 0, kMaxLogs - 1, n)) {
-            why = "--log takes a log number from 0 to 8191, as log-info shows it";
+        if (!ReadInt(Option(c, "log"), 1, kMaxLogs, n)) {
+            why = "--log takes a log number from 1 to " + std::to_string(kMaxLogs) +
+                  ", as log-info shows it";
             return false;
         }
-        request.log = static_cast<int>(n);
+        request.log = LogNumberShown(static_cast<int>(n));
     }
     return Definitions(c, request.derived, why);
 }
@@ -164,7 +166,7 @@ bool CellValueOf(const std::string& text, CellValue& out) {
 std::string RunsTitle(const AnalysisData& data, const std::optional<int>& log) {
     std::string name = data.file.path;
     if (const std::size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
-    return name + (log ? ", log " + std::to_string(*log) : ", every log");
+    return name + (log ? ", log " + std::to_string(ShownLogNumber(*log)) : ", every log");
 }
 
 // A cells table over these logs, with the edges of --x-edges/--y-edges or the defaults.
@@ -330,10 +332,8 @@ Outcome RunCompare(Context& c) {
         Outcome failed;
         if (!Load(c, spec.path, one, runs[r], failed)) return failed;
         if (!spec.log && runs[r].logs.size() != 1) {
-            std::string have;
-            for (int n : runs[r].file.logs) have += (have.empty() ? "" : ", ") + std::to_string(n);
-            return Outcome::Usage(spec.path + " holds several logs (" + have +
-                                  "): name one as FILE:LOG");
+            return Outcome::Usage(spec.path + " holds several logs (" +
+                                  ShownLogList(runs[r].file.logs) + "): name one as FILE:LOG");
         }
         double at = 0;
         if (!AlignmentTime(runs[r].logs.front(), align, at, why)) {
@@ -344,7 +344,7 @@ Outcome RunCompare(Context& c) {
         labels.push_back(RunLabel(spec.path, runs[r].logs.front().logNumber));
         runList.push(Json::Object()
                          .set("file", spec.path)
-                         .set("log", runs[r].logs.front().logNumber)
+                         .set("log", ShownLogNumber(runs[r].logs.front().logNumber))
                          .set("aligned_at_s", at));
     }
     c.result.set("align", align.text());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "analysis/AnalysisData.h"
+#include "analysis/LogNumbers.h"
 #include "analysis/ChannelCatalogue.h"
 
 namespace dornick::cli {
@@ -48,7 +49,7 @@ std::string StatisticsText(const std::string& path, const std::vector<LogStatist
     char line[256];
     for (const LogStatistics& log : logs) {
         std::snprintf(line, sizeof line, "%s, log %d: %d %s records (%zu valid)", path.c_str(),
-                      log.logNumber, log.records, log.full ? "full" : "short", log.validRecords);
+                      ShownLogNumber(log.logNumber), log.records, log.full ? "full" : "short", log.validRecords);
         out += line;
         if (log.validRecords == 0) {
             out += ": nothing to count\n\n";
@@ -116,7 +117,7 @@ Json StatisticsJson(const std::vector<LogStatistics>& logs) {
                             .set("first_ms", static_cast<int64_t>(e.firstMs))
                             .set("last_ms", static_cast<int64_t>(e.lastMs)));
         list.push(Json::Object()
-                      .set("number", log.logNumber)
+                      .set("number", ShownLogNumber(log.logNumber))
                       .set("record_kind", log.full ? "full" : "short")
                       .set("records", log.records)
                       .set("valid_records", static_cast<int64_t>(log.validRecords))
@@ -197,18 +198,18 @@ bool ParseRunSpec(const std::string& text, RunSpec& out, std::string& error) {
     for (char ch : tail)
         if (ch < '0' || ch > '9') return true;  // a colon in the file's own name
     const long n = std::strtol(tail.c_str(), nullptr, 10);
-    if (tail.size() > 4 || n >= 8192) {
-        error = text + ": a log number is 0 to 8191";
+    if (tail.size() > 4 || n < 1 || n > kMaxLogs) {
+        error = text + ": a log number is 1 to " + std::to_string(kMaxLogs) + ", as log-info shows it";
         return false;
     }
     out.path = text.substr(0, colon);
-    out.log = static_cast<int>(n);
+    out.log = LogNumberShown(static_cast<int>(n));
     return true;
 }
 
 std::string RunLabel(const std::string& path, int log) {
     const std::size_t slash = path.rfind('/');
-    return (slash == std::string::npos ? path : path.substr(slash + 1)) + " log " + std::to_string(log);
+    return (slash == std::string::npos ? path : path.substr(slash + 1)) + " log " + std::to_string(ShownLogNumber(log));
 }
 
 std::string CompareMeansText(const std::vector<std::string>& labels, const LogColumns& a,

@@ -134,10 +134,11 @@ const std::vector<CommandEntry>& Commands() {
         {"log-stats",
          "log-stats LOG.ltl [--log N] [--csv] [--define NAME=EXPR] [-o FILE]",
          "statistics of every channel of each log (needs no device)",
-         "For each log (or log N, numbered as log-info shows them): per channel the count,\n"
-         "minimum, maximum, mean, standard deviation, the mean weighted by sample time and the\n"
-         "seconds spent in the channel's bands; the ECU error codes seen, with the first and\n"
-         "last time. --csv prints one row per channel, --json one object; -o writes to FILE.\n"
+         "For each log (or log N, numbered from 1 as log-info shows them): per channel the\n"
+         "count, minimum, maximum, mean, standard deviation, the mean weighted by sample time\n"
+         "and the seconds spent in the channel's bands; the ECU error codes seen, with the\n"
+         "first and last time. --csv prints one row per channel, --json one object; -o writes\n"
+         "to FILE.\n"
          "--define NAME=EXPR (repeatable) adds a derived channel, for example\n"
          "--define 'lambda = analog1 / 14.7'.\n",
          1,
@@ -172,9 +173,10 @@ const std::vector<CommandEntry>& Commands() {
         {"compare",
          "compare A.ltl[:LOG] B.ltl[:LOG] [--align EVENT] [--channels a,b] [--out FILE]",
          "two runs on one time axis, and the difference of their means",
-         "Puts two logs (of one file or two; FILE:LOG names a log, needed when the file holds\n"
-         "several) on one time axis, each aligned at --align: first (its first record, the\n"
-         "default), a time (t=12.5) or the first sample of an event (tps>90, rpm>=6000). The\n"
+         "Puts two logs (of one file or two; FILE:LOG names a log by its number from 1, as\n"
+         "log-info shows it: needed when the file holds several) on one time axis, each\n"
+         "aligned at --align: first (its first record, the default), a time (t=12.5) or the\n"
+         "first sample of an event (tps>90, rpm>=6000). The\n"
          "channels of --channels are overlaid, one panel each, in --out FILE.png|svg; their\n"
          "time-weighted means and differences are printed. With --value CH, the difference\n"
          "(B minus A) of CH's mean per cell of --x by --y, where both runs were there.\n",

@@ -20,6 +20,7 @@
 #include "analysis/CsvTables.h"
 #include "analysis/Statistics.h"
 #include "analysis/draw/FigurePainter.h"
+#include "analysis/LogNumbers.h"
 #include "device/BackupStore.h"
 #include "platform/posix/FileIo.h"
 
@@ -302,7 +303,7 @@ void AnalysisWindow::fillLogChooser(QComboBox* box, const LoadedLogFile& file, b
     if (every) box->addItem(QStringLiteral("Every log"), -1);
     for (int n : file.logs) {
         const LogDirectoryEntry& e = file.directory.entries[static_cast<std::size_t>(n)];
-        box->addItem(QStringLiteral("Log %1: %2 %3 records").arg(n).arg(e.recordCount)
+        box->addItem(QStringLiteral("Log %1: %2 %3 records").arg(ShownLogNumber(n)).arg(e.recordCount)
                          .arg(e.recordSize == 55 ? QStringLiteral("full") : QStringLiteral("short")),
                      n);
     }
@@ -465,7 +466,7 @@ void AnalysisWindow::refreshStatistics() {
                              .arg(std::isfinite(b.high) ? QString::number(b.high) : QString())
                              .arg(b.seconds, 0, 'f', 1);
             const bool any = c.count > 0;
-            add({QString::number(s.logNumber), label, info ? QString::fromUtf8(info->unit) : QString(),
+            add({QString::number(ShownLogNumber(s.logNumber)), label, info ? QString::fromUtf8(info->unit) : QString(),
                  QString::number(c.count), any ? QString::number(c.min, 'f', 2) : QString(),
                  any ? QString::number(c.max, 'f', 2) : QString(),
                  any ? QString::number(c.mean, 'f', 2) : QString(),
@@ -473,7 +474,7 @@ void AnalysisWindow::refreshStatistics() {
                  any ? QString::number(c.timeMean, 'f', 2) : QString(), bands.join(QStringLiteral("  "))});
         }
         for (const ErrorCodeSeen& e : s.errors)
-            add({QString::number(s.logNumber), QStringLiteral("ECU error code %1").arg(e.code), {},
+            add({QString::number(ShownLogNumber(s.logNumber)), QStringLiteral("ECU error code %1").arg(e.code), {},
                  QString::number(e.samples), {}, {}, {}, {}, {},
                  QStringLiteral("first at %1 s, last at %2 s").arg(e.firstMs / 1000.0, 0, 'f', 3)
                      .arg(e.lastMs / 1000.0, 0, 'f', 3)});
@@ -534,7 +535,8 @@ void AnalysisWindow::refreshCompare() {
     const std::string fileB = second_.path.empty() ? fileA : QFileInfo(Q(second_.path)).fileName().toStdString();
     CompareFigure f;
     f.title = "Two runs aligned at " + align.text();
-    f.runLabels = {fileA + " log " + std::to_string(a->logNumber), fileB + " log " + std::to_string(b->logNumber)};
+    f.runLabels = {fileA + " log " + std::to_string(ShownLogNumber(a->logNumber)),
+                   fileB + " log " + std::to_string(ShownLogNumber(b->logNumber))};
     for (const QString& name : compareChannels_->text().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const std::string ch = name.trimmed().toStdString();
         ComparePanel panel{ColumnLabel(ch), {}};

@@ -31,12 +31,12 @@ struct AnalysisCommands : ::testing::Test {
 }  // namespace
 
 TEST_F(AnalysisCommands, LogStatsGivesTheRidesNumbers) {
-    const test::ProgramRun json = Dornick({"log-stats", path, "--log", "1", "--json",
+    const test::ProgramRun json = Dornick({"log-stats", path, "--log", "2", "--json",
                                            "--define", "load = map * tps / 100"});
     ASSERT_EQ(0, json.exitCode) << json.err;
     const nlohmann::json out = nlohmann::json::parse(json.out);
     const auto& log = out["result"]["logs"][0];
-    EXPECT_EQ(1, log["number"]);
+    EXPECT_EQ(2, log["number"]);  // numbered from 1, as log-info and the playback window do
     EXPECT_EQ(200, log["valid_records"]);
     double rpmSum = 0;
     for (const LogRecordFields& f : test::Ride(200, 4000)) rpmSum += f.rpm;
@@ -55,9 +55,9 @@ TEST_F(AnalysisCommands, LogStatsGivesTheRidesNumbers) {
     const test::ProgramRun csv = Dornick({"log-stats", path, "--csv"});
     ASSERT_EQ(0, csv.exitCode) << csv.err;
     EXPECT_EQ(0u, csv.out.rfind("log,channel,count,min,max,mean", 0));
-    EXPECT_NE(std::string::npos, csv.out.find("\n1,rpm,200,"));
+    EXPECT_NE(std::string::npos, csv.out.find("\n2,rpm,200,"));
 
-    const test::ProgramRun text = Dornick({"log-stats", path, "--log", "0"});
+    const test::ProgramRun text = Dornick({"log-stats", path, "--log", "1"});
     EXPECT_NE(std::string::npos, text.out.find("code 2: 10 samples, first at 1.000 s, last at 1.900 s"));
 }
 
@@ -88,7 +88,7 @@ TEST_F(AnalysisCommands, PlotWritesPicturesOfTheAskedSize) {
 }
 
 TEST_F(AnalysisCommands, CellsShowTimeWhereTheEngineWasAndBlankElsewhere) {
-    const test::ProgramRun run = Dornick({"cells", path, "--log", "0", "--x", "rpm", "--y", "tps",
+    const test::ProgramRun run = Dornick({"cells", path, "--log", "1", "--x", "rpm", "--y", "tps",
                                           "--value", "lean-ve", "--json",
                                           // The ride never goes above 7000 RPM.
                                           "--x-edges", "0,2000,4000,6000,8000,10000"});
@@ -106,7 +106,7 @@ TEST_F(AnalysisCommands, CellsShowTimeWhereTheEngineWasAndBlankElsewhere) {
 }
 
 TEST_F(AnalysisCommands, CompareAlignsBothRunsAtTheEvent) {
-    const test::ProgramRun run = Dornick({"compare", path + ":0", path + ":1", "--align", "tps>90",
+    const test::ProgramRun run = Dornick({"compare", path + ":1", path + ":2", "--align", "tps>90",
                                           "--channels", "rpm,timing", "--value", "lean-ve",
                                           "--out", dir.file("cmp.png"), "--json"});
     ASSERT_EQ(0, run.exitCode) << run.err;
@@ -114,6 +114,8 @@ TEST_F(AnalysisCommands, CompareAlignsBothRunsAtTheEvent) {
     // Both rides cross 90 % throttle at their 7th record (131 * 7 = 917).
     EXPECT_NEAR(0.7, out["runs"][0]["aligned_at_s"].get<double>(), 1e-9);
     EXPECT_NEAR(4.7, out["runs"][1]["aligned_at_s"].get<double>(), 1e-9);
+    EXPECT_EQ(1, out["runs"][0]["log"]);
+    EXPECT_EQ(2, out["runs"][1]["log"]);
     EXPECT_TRUE(test::TempDir::exists(dir.file("cmp.png")));
     EXPECT_FALSE(out["cell_difference"]["cells"].empty());
 }
@@ -127,12 +129,14 @@ TEST_F(AnalysisCommands, BadInputIsRefusedWithItsReason) {
     const std::string junk = dir.file("junk.ltl", "nonsense");
     const Case cases[] = {
         {{"log-stats", junk}, 1, "Log File Corrupt or Invalid Type."},
-        {{"log-stats", path, "--log", "7"}, 1, "no log 7 (its logs: 0, 1)"},
+        {{"log-stats", path, "--log", "7"}, 1, "no log 7 (its logs: 1, 2)"},
+        {{"log-stats", path, "--log", "0"}, 2, "--log takes a log number from 1 to 8192"},
+        {{"compare", path + ":0", path + ":1"}, 2, "a log number is 1 to 8192"},
         {{"log-stats", path, "--define", "x = rpm +"}, 2, "at character"},
         {{"plot", path, "--x", "boost", "--out", dir.file("p.png")}, 1, "no channel \"boost\""},
         {{"plot", path, "--x", "rpm", "--out", dir.file("p.jpg")}, 1, ".png or .svg"},
         {{"compare", path, path}, 2, "name one as FILE:LOG"},
-        {{"compare", path + ":0", path + ":1", "--align", "rpm>20000"}, 1, "never has rpm>20000"},
+        {{"compare", path + ":1", path + ":2", "--align", "rpm>20000"}, 1, "never has rpm>20000"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

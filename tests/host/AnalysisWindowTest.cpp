@@ -44,11 +44,13 @@ TEST_F(AnalysisWindowTest, ChooseALogDrawAScatterAndExportIt) {
     w.show();
     ASSERT_TRUE(w.openFile(QString::fromStdString(path))) << status(w).toStdString();
     auto* logs = w.findChild<QComboBox*>(QStringLiteral("logChooser"));
-    ASSERT_EQ(3, logs->count());  // every log, log 0, log 1
+    ASSERT_EQ(3, logs->count());  // every log, log 1, log 2: numbered as log-info shows them
+    EXPECT_TRUE(logs->itemText(1).startsWith(QStringLiteral("Log 1: "))) << logs->itemText(1).toStdString();
+    EXPECT_TRUE(logs->itemText(2).startsWith(QStringLiteral("Log 2: "))) << logs->itemText(2).toStdString();
     logs->setCurrentIndex(1);
 
     auto* stats = w.findChild<QTableWidget*>(QStringLiteral("statistics"));
-    // Log 0 is full: 24 channels and error code 2.
+    // Log 1 is full: 24 channels and error code 2.
     EXPECT_EQ(25, stats->rowCount());
 
     w.findChild<QTabWidget*>(QStringLiteral("views"))->setCurrentIndex(2);
@@ -61,7 +63,7 @@ TEST_F(AnalysisWindowTest, ChooseALogDrawAScatterAndExportIt) {
         EXPECT_TRUE(test::TempDir::exists(out));
     }
     EXPECT_EQ(QSize(1000, 700), QImage(QString::fromStdString(dir.file("scatter.png"))).size());
-    // One row per sample of log 0, and the header.
+    // One row per sample of log 1, and the header.
     std::ifstream csv(dir.file("scatter.csv"));
     int lines = 0;
     for (std::string line; std::getline(csv, line);) ++lines;
@@ -77,7 +79,7 @@ TEST_F(AnalysisWindowTest, ChooseALogDrawAScatterAndExportIt) {
             w.grab().save(QStringLiteral("%1/view%2.png").arg(QString::fromLocal8Bit(grab)).arg(i));
         }
     }
-    // The cells of log 0: the time of its 300 samples, 100 ms each.
+    // The cells of log 1: the time of its 300 samples, 100 ms each.
     w.findChild<QTabWidget*>(QStringLiteral("views"))->setCurrentIndex(3);
     auto* cells = w.findChild<QTableWidget*>(QStringLiteral("cells"));
     EXPECT_GT(cells->rowCount(), 0);
