@@ -42,6 +42,14 @@ double TimeMean(const LogColumns& log, const std::string& channel, bool& there) 
     return s.timeMean;
 }
 
+// `text` followed by spaces to `columns` characters as a terminal shows them: a UTF-8 "°C" is
+// two characters in three bytes, which printf's padding would count as three.
+std::string PadRight(const std::string& text, std::size_t columns) {
+    std::size_t shown = 0;
+    for (unsigned char ch : text) shown += (ch & 0xC0) != 0x80;
+    return text + std::string(shown < columns ? columns - shown : 0, ' ');
+}
+
 }  // namespace
 
 std::string StatisticsText(const std::string& path, const std::vector<LogStatistics>& logs) {
@@ -62,8 +70,8 @@ std::string StatisticsText(const std::string& path, const std::vector<LogStatist
                       "unit", "count", "min", "max", "mean", "stddev", "time-mean");
         out += line;
         for (const ChannelStatistics& c : log.channels) {
-            std::snprintf(line, sizeof line, "  %-12s %-6s %8zu %10s %10s %10s %10s %10s\n",
-                          c.name.c_str(), Unit(c.name).c_str(), c.count, Fixed(c.min, 2).c_str(),
+            std::snprintf(line, sizeof line, "  %-12s %s %8zu %10s %10s %10s %10s %10s\n",
+                          c.name.c_str(), PadRight(Unit(c.name), 6).c_str(), c.count, Fixed(c.min, 2).c_str(),
                           Fixed(c.max, 2).c_str(), Fixed(c.mean, 2).c_str(),
                           Fixed(c.stddev, 2).c_str(), Fixed(c.timeMean, 2).c_str());
             out += c.count ? line : "  " + c.name + ": no value\n";

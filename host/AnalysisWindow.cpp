@@ -1,5 +1,7 @@
 #include "AnalysisWindow.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -563,7 +565,26 @@ void AnalysisWindow::refreshCompare() {
                                           ComputeCells({b}, "rpm", "tps", value, CellValue::Mean, x, y));
         FillCells(difference_, differenceTable_, true);
     }
-    say(QStringLiteral("Aligned at %1: run A at %2 s, run B at %3 s.").arg(Q(align.text())).arg(atA).arg(atB));
+    QString said = QStringLiteral("Aligned at %1: run A at %2 s, run B at %3 s.")
+                       .arg(Q(align.text())).arg(atA).arg(atB);
+    // An empty difference table says why: a run without the channel, or no cell both visited.
+    if (compareValue_->currentIndex() > 0) {
+        const std::string value = compareValue_->currentText().toStdString();
+        const bool any = std::any_of(differenceTable_.cells.begin(), differenceTable_.cells.end(),
+                                     [](const Cell& c) { return c.samples > 0; });
+        const char* runNames[] = {"A", "B"};
+        int run = 0;
+        for (const LogColumns* log : {a, b}) {
+            if (!any && !log->find(value))
+                said += QStringLiteral(" No difference of %1: run %2 (%3) has no %1%4.")
+                            .arg(Q(value), QLatin1String(runNames[run]), Q(f.runLabels[static_cast<std::size_t>(run)]),
+                                 log->full() ? QString() : QStringLiteral(", a log of short records"));
+            ++run;
+        }
+        if (!any && a->find(value) && b->find(value))
+            said += QStringLiteral(" No difference of %1: the runs were in no cell together.").arg(Q(value));
+    }
+    say(said);
 }
 
 bool AnalysisWindow::exportTo(const QString& path, QString& error) {

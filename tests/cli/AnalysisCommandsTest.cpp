@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 
 #include "Subprocess.h"
 #include "support/AnalysisLogs.h"
@@ -59,6 +61,19 @@ TEST_F(AnalysisCommands, LogStatsGivesTheRidesNumbers) {
 
     const test::ProgramRun text = Dornick({"log-stats", path, "--log", "1"});
     EXPECT_NE(std::string::npos, text.out.find("code 2: 10 samples, first at 1.000 s, last at 1.900 s"));
+    // The table's rows line up as a terminal shows them, units such as "°C" included.
+    std::istringstream rows(text.out);
+    std::set<std::size_t> widths;
+    bool inTable = false;
+    for (std::string row; std::getline(rows, row);) {
+        if (row.rfind("  channel ", 0) == 0) inTable = true;
+        else if (row.rfind("  Time in bands", 0) == 0) inTable = false;
+        if (!inTable) continue;
+        std::size_t shown = 0;
+        for (unsigned char ch : row) shown += (ch & 0xC0) != 0x80;
+        widths.insert(shown);
+    }
+    EXPECT_EQ(1u, widths.size()) << text.out;
 }
 
 TEST_F(AnalysisCommands, PlotWritesPicturesOfTheAskedSize) {

@@ -108,3 +108,16 @@ TEST_F(AnalysisWindowTest, TheViewsChosenLastAreThereAgain) {
     EXPECT_EQ(2, again.findChild<QTabWidget*>(QStringLiteral("views"))->currentIndex());
     EXPECT_EQ(QStringLiteral("lambda"), again.findChild<QComboBox*>(QStringLiteral("scatterY"))->currentText());
 }
+
+// Two runs whose difference table stays empty: the window says which run lacks the channel.
+TEST_F(AnalysisWindowTest, AnEmptyDifferenceTableSaysWhy) {
+    AnalysisWindow w;
+    ASSERT_TRUE(w.openFile(QString::fromStdString(path)));
+    w.findChild<QComboBox*>(QStringLiteral("logChooser"))->setCurrentIndex(1);   // log 1, full
+    w.findChild<QComboBox*>(QStringLiteral("secondLog"))->setCurrentIndex(1);    // log 2, short
+    w.findChild<QComboBox*>(QStringLiteral("compareValue"))->setCurrentText(QStringLiteral("lean-ve"));
+    w.findChild<QTabWidget*>(QStringLiteral("views"))->setCurrentIndex(4);
+    QApplication::processEvents();
+    EXPECT_TRUE(status(w).contains(QStringLiteral("run B (day.ltl log 2) has no lean-ve, a log of short records")))
+        << status(w).toStdString();
+}
