@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSvgGenerator>
 #include <cctype>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -23,10 +24,23 @@ bool EndsWith(const std::string& s, const std::string& tail) {
     return true;
 }
 
+QtMessageHandler g_qtMessages = nullptr;
+
+// Qt's word on where it keeps runtime files (a session without XDG_RUNTIME_DIR) is not for the
+// person who asked for a picture; everything else Qt says is passed on.
+void QuietAboutPaths(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("QStandardPaths:"))) return;
+    if (g_qtMessages)
+        g_qtMessages(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
 // Text needs Qt's fonts, and they need an application object: the command line has none, and
 // no display either.
 void EnsureGuiApplication() {
     if (QCoreApplication::instance()) return;
+    g_qtMessages = qInstallMessageHandler(QuietAboutPaths);
     static int argc = 3;
     static char name[] = "dornick", platform[] = "-platform", offscreen[] = "offscreen";
     static char* argv[] = {name, platform, offscreen, nullptr};

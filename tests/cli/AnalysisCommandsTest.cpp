@@ -16,8 +16,8 @@ using namespace dornick;
 
 namespace {
 
-test::ProgramRun Dornick(const std::vector<std::string>& args) {
-    return test::RunProgram(DORNICK_CLI_PATH, args);
+test::ProgramRun Dornick(const std::vector<std::string>& args, test::ProgramOptions o = {}) {
+    return test::RunProgram(DORNICK_CLI_PATH, args, o);
 }
 
 struct AnalysisCommands : ::testing::Test {
@@ -89,8 +89,12 @@ TEST_F(AnalysisCommands, PlotWritesPicturesOfTheAskedSize) {
     for (const Case& c : cases) {
         std::vector<std::string> args{"plot", path, "--size", "640x480", "--out", dir.file(c.file)};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const test::ProgramRun run = Dornick(args);
+        // A session without a runtime folder: the drawing says nothing of it.
+        test::ProgramOptions o;
+        o.env = {"XDG_RUNTIME_DIR="};
+        const test::ProgramRun run = Dornick(args, o);
         ASSERT_EQ(0, run.exitCode) << c.file << ": " << run.err;
+        EXPECT_EQ(std::string::npos, run.err.find("QStandardPaths")) << run.err;
         const std::vector<unsigned char> bytes = test::TempDir::read(dir.file(c.file));
         const std::string text(bytes.begin(), bytes.end());
         if (std::string(c.file).find(".svg") != std::string::npos) {
