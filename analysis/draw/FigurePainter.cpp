@@ -62,7 +62,9 @@ void PaintAxes(QPainter& p, const QRectF& area, const QRectF& plot, const Range&
     const QFontMetricsF fm(p.font());
     p.setPen(QPen(kGrid, 1));
     const double xs = NiceStep(x.span(), std::max(2, static_cast<int>(plot.width() / (t * 7))));
-    const double ys = NiceStep(y.span(), std::max(2, static_cast<int>(plot.height() / (t * 3))));
+    // A label every two text heights at most, and at least three parts: a short panel of a
+    // comparison still gets two or three labelled values.
+    const double ys = NiceStep(y.span(), std::max(3, static_cast<int>(plot.height() / (t * 2))));
     auto px = [&](double v) { return plot.left() + (v - x.low) / x.span() * plot.width(); };
     auto py = [&](double v) { return plot.bottom() - (v - y.low) / y.span() * plot.height(); };
     for (double v = std::ceil(x.low / xs) * xs; v <= x.high + xs * 1e-9; v += xs) {
