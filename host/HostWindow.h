@@ -29,6 +29,10 @@ public:
     // While an operation or the probe itself runs, the question waits until it ended.
     void refreshDevices();
 
+    // A file the host was started with (from the file manager): a log opens in the analysis
+    // window; a firmware file is named with the operations that take it.
+    void openGivenFile(const QString& path);
+
 private:
     struct Light {
         QLabel* lamp;
@@ -54,6 +58,7 @@ private:
     void refreshIfPending();
     // "Analyse Log": the analysis window, asking for a log file.
     void openAnalysis();
+    void showAnalysis();
 
     DornickLibrary& library_;
     // The library's devices are simulated: what is on this machine's bus says nothing of them.
