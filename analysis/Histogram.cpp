@@ -6,12 +6,10 @@
 
 namespace dornick::analysis {
 
-Histogram MakeHistogram(const std::vector<const LogColumns*>& logs, const std::string& channel,
-                        int bins, bool integral) {
-    Histogram h;
-    double low = 0, high = 0;
+bool ChannelRange(const std::vector<const LogColumns*>& logs, const std::string& channel,
+                  double& low, double& high, std::size_t* values) {
     bool any = false;
-    std::size_t n = 0;
+    if (values) *values = 0;
     for (const LogColumns* log : logs) {
         const std::vector<float>* v = log->find(channel);
         double lo = 0, hi = 0;
@@ -19,9 +17,34 @@ Histogram MakeHistogram(const std::vector<const LogColumns*>& logs, const std::s
         low = any ? std::min(low, lo) : lo;
         high = any ? std::max(high, hi) : hi;
         any = true;
-        n += v->size();
+        if (values) *values += v->size();
     }
-    if (!any) return h;
+    return any;
+}
+
+bool ShadedRange(const CellTable& t, bool difference, double& low, double& high) {
+    const bool byValue = !t.value.empty();
+    bool any = false;
+    for (const Cell& c : t.cells) {
+        if (!c.visited() || (byValue && c.samples == 0)) continue;
+        const double v = byValue ? c.value(t.which) : c.seconds;
+        low = any ? std::min(low, v) : v;
+        high = any ? std::max(high, v) : v;
+        any = true;
+    }
+    if (any && difference) {
+        high = std::max({std::abs(low), std::abs(high), 1e-9});
+        low = -high;
+    }
+    return any;
+}
+
+Histogram MakeHistogram(const std::vector<const LogColumns*>& logs, const std::string& channel,
+                        int bins, bool integral) {
+    Histogram h;
+    double low = 0, high = 0;
+    std::size_t n = 0;
+    if (!ChannelRange(logs, channel, low, high, &n)) return h;
 
     if (bins > 0) {
         // As many bins as asked, over the values' range exactly.

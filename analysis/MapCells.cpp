@@ -34,16 +34,7 @@ double Cell::value(CellValue which) const {
 std::vector<double> DefaultCellEdges(const std::vector<const LogColumns*>& logs,
                                      const std::string& channel) {
     double low = 0, high = 0;
-    bool any = false;
-    for (const LogColumns* log : logs) {
-        const std::vector<float>* v = log->find(channel);
-        double lo = 0, hi = 0;
-        if (!v || !FiniteRange(v->data(), v->size(), lo, hi)) continue;
-        low = any ? std::min(low, lo) : lo;
-        high = any ? std::max(high, hi) : hi;
-        any = true;
-    }
-    if (!any) return {};
+    if (!ChannelRange(logs, channel, low, high)) return {};
     const ChannelInfo* c = FindDecodedChannel(channel);
     const std::string name = c ? c->name : "";
     double step = NiceStep(high - low, 10);

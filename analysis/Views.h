@@ -22,6 +22,11 @@ struct Histogram {
 
 // `bins` 0 chooses: Sturges' count of a round width (whole numbers for an integral channel).
 // Empty when no log holds a value of the channel.
+// The finite range of `channel` over these logs, and how many values it was taken from; false
+// when no log holds a finite value of it.
+bool ChannelRange(const std::vector<const LogColumns*>& logs, const std::string& channel,
+                  double& low, double& high, std::size_t* values = nullptr);
+
 Histogram MakeHistogram(const std::vector<const LogColumns*>& logs, const std::string& channel,
                         int bins = 0, bool integral = false);
 
@@ -96,6 +101,10 @@ struct CellTable {
 // 10 kPa; others in about ten round steps over the values.
 std::vector<double> DefaultCellEdges(const std::vector<const LogColumns*>& logs,
                                      const std::string& channel);
+
+// The range a heat map of `t` shades over: its values where it has one (else the seconds) of
+// the visited cells; a difference around zero, as far either way. False for no such cell.
+bool ShadedRange(const CellTable& t, bool difference, double& low, double& high);
 
 // A sample falls in [edge i, edge i+1); the last bin also takes its upper edge.
 CellTable ComputeCells(const std::vector<const LogColumns*>& logs, const std::string& x,

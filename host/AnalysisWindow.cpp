@@ -58,15 +58,7 @@ void FillCells(QTableWidget* table, const CellTable& t, bool difference) {
     table->setVerticalHeaderLabels(rows);
     const bool byValue = !t.value.empty();
     double low = 0, high = 0;
-    bool any = false;
-    for (const Cell& c : t.cells) {
-        if (!c.visited() || (byValue && c.samples == 0)) continue;
-        const double v = byValue ? c.value(t.which) : c.seconds;
-        low = any ? std::min(low, v) : v;
-        high = any ? std::max(high, v) : v;
-        any = true;
-    }
-    if (difference) high = std::max(std::abs(low), std::abs(high)), low = -high;
+    ShadedRange(t, difference, low, high);
     for (std::size_t r = 0; r < t.rows(); ++r) {
         for (std::size_t c = 0; c < t.columns(); ++c) {
             const Cell& cell = t.at(r, c);
@@ -311,14 +303,18 @@ void AnalysisWindow::fillLogChooser(QComboBox* box, const LoadedLogFile& file, b
     }
 }
 
-bool AnalysisWindow::openFile(const QString& path) {
-    LoadedLogFile file;
+bool AnalysisWindow::read(const QString& path, LoadedLogFile& file, std::vector<LogColumns>& logs) {
     if (!LoadLogFile(path.toStdString(), file)) {
         say(QStringLiteral("%1: %2").arg(path, QString::fromLatin1(kLogFileRejected)), true);
         return false;
     }
+    return decode(file, logs);
+}
+
+bool AnalysisWindow::openFile(const QString& path) {
+    LoadedLogFile file;
     std::vector<LogColumns> logs;
-    if (!decode(file, logs)) return false;
+    if (!read(path, file, logs)) return false;
     file_ = std::move(file);
     logs_ = std::move(logs);
     fileLine_->setText(QFileInfo(path).fileName());
@@ -345,12 +341,8 @@ bool AnalysisWindow::openFile(const QString& path) {
 
 bool AnalysisWindow::openSecondFile(const QString& path) {
     LoadedLogFile file;
-    if (!LoadLogFile(path.toStdString(), file)) {
-        say(QStringLiteral("%1: %2").arg(path, QString::fromLatin1(kLogFileRejected)), true);
-        return false;
-    }
     std::vector<LogColumns> logs;
-    if (!decode(file, logs)) return false;
+    if (!read(path, file, logs)) return false;
     second_ = std::move(file);
     secondLogs_ = std::move(logs);
     secondLine_->setText(QFileInfo(path).fileName());

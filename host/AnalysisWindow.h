@@ -44,6 +44,9 @@ private:
     void refreshCompare();
     void fillChannelChoices();
     bool decode(const analysis::LoadedLogFile& file, std::vector<analysis::LogColumns>& logs);
+    // Loads and decodes `path`; false, said in the status line, when it cannot.
+    bool read(const QString& path, analysis::LoadedLogFile& file,
+              std::vector<analysis::LogColumns>& logs);
     std::vector<const analysis::LogColumns*> chosenLogs() const;
     const analysis::LogColumns* secondRun() const;
     void fillLogChooser(QComboBox* box, const analysis::LoadedLogFile& file, bool every);

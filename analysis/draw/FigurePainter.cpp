@@ -196,19 +196,7 @@ void PaintCells(QPainter& p, const QRectF& area, const CellsFigure& f) {
     // The colour follows the value when there is one, else the time.
     const bool byValue = !t.value.empty();
     double low = 0, high = 0;
-    bool any = false;
-    for (const Cell& c : t.cells) {
-        if (!c.visited() || (byValue && c.samples == 0)) continue;
-        const double v = byValue ? c.value(t.which) : c.seconds;
-        low = any ? std::min(low, v) : v;
-        high = any ? std::max(high, v) : v;
-        any = true;
-    }
-    if (f.difference) {
-        const double m = std::max({std::abs(low), std::abs(high), 1e-9});
-        low = -m;
-        high = m;
-    }
+    ShadedRange(t, f.difference, low, high);
     const qreal ts = TextSize(area);
     QFont small = p.font();
     small.setPixelSize(std::max(1, static_cast<int>(ts * 0.8)));

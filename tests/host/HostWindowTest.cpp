@@ -163,9 +163,7 @@ TEST_F(HostWindowTest, AFileGivenToTheHostOpensWhereItIsRead) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* a = dynamic_cast<AnalysisWindow*>(w); a && a->isVisible()) analysis = a;
     ASSERT_NE(nullptr, analysis);
-    EXPECT_TRUE(analysis->findChild<QLabel*>(QStringLiteral("analysisStatus"))
-                    ->text()
-                    .contains(QStringLiteral("ride.ltl: 1 log")));
+    EXPECT_EQ(QStringLiteral("ride.ltl"), analysis->findChild<QLabel*>(QStringLiteral("fileLine"))->text());
     const QLabel* status = window->findChild<QLabel*>(QStringLiteral("status"));
     EXPECT_TRUE(status->text().startsWith(QStringLiteral("ride.ltl is open in Analyse Log")));
 
