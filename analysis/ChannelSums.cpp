@@ -52,7 +52,9 @@ RecordSums::RecordSums() {
 }
 
 void RecordSums::add(const std::array<float, kChannelCount>& values, float weight) {
-    const float* v = values.data() + 1;
+    // A copy of its own, that the compiler knows none of the sums below overlaps.
+    std::array<float, kLanes> v;
+    std::copy(values.begin() + 1, values.end(), v.begin());
     if (count_ == 0) {
         for (std::size_t c = 0; c < kLanes; ++c) {
             shift_[c] = v[c];
@@ -63,14 +65,17 @@ void RecordSums::add(const std::array<float, kChannelCount>& values, float weigh
     const double w = weight;
     weightSum_ += w;
     // Lane by lane, each channel's sums in record order as ChannelSums::add takes them; a value
-    // that is not finite turns its channel's sums non-finite, which channel() reports.
+    // that is not finite turns its channel's sums non-finite, which channel() reports. Loops of
+    // one type each, so that the compiler takes several channels per instruction.
+    for (std::size_t c = 0; c < kLanes; ++c) lo_[c] = std::min(lo_[c], v[c]);
+    for (std::size_t c = 0; c < kLanes; ++c) hi_[c] = std::max(hi_[c], v[c]);
+    std::array<double, kLanes> d;
+    for (std::size_t c = 0; c < kLanes; ++c) d[c] = v[c];
     for (std::size_t c = 0; c < kLanes; ++c) {
-        lo_[c] = std::min(lo_[c], v[c]);
-        hi_[c] = std::max(hi_[c], v[c]);
-        const double d = v[c] - shift_[c];
-        sum_[c] += d;
-        squares_[c] += d * d;
-        weighted_[c] += w * d;
+        d[c] -= shift_[c];
+        sum_[c] += d[c];
+        squares_[c] += d[c] * d[c];
+        weighted_[c] += w * d[c];
     }
     std::array<int, kLanes> band{};
     for (const auto& edge : edges_)
