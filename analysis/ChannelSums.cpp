@@ -77,9 +77,12 @@ void RecordSums::add(const std::array<float, kChannelCount>& values, float weigh
         squares_[c] += d[c] * d[c];
         weighted_[c] += w * d[c];
     }
-    std::array<int, kLanes> band{};
-    for (const auto& edge : edges_)
-        for (std::size_t c = 0; c < kLanes; ++c) band[c] += v[c] >= edge[c] ? 1 : 0;
+    std::array<int, kLanes> band;
+    for (std::size_t c = 0; c < kLanes; ++c) {
+        int b = 0;
+        for (std::size_t k = 0; k < kMaxBandEdges; ++k) b += v[c] >= edges_[k][c] ? 1 : 0;
+        band[c] = b;
+    }
     for (std::size_t c = 0; c < kLanes; ++c) bandSeconds_[c][static_cast<std::size_t>(band[c])] += w;
 }
 
