@@ -46,7 +46,10 @@ RecordSums::RecordSums() {
     for (auto& row : edges_) row.fill(std::numeric_limits<float>::infinity());
     for (const ChannelInfo& c : DecodedChannels()) {
         const std::size_t lane = static_cast<std::size_t>(c.index) - 1;
-        bandCount_[lane] = std::min(c.bandEdges.size(), kMaxBandEdges);
+        // More edges than the table holds: that channel is summed from its column.
+        if (c.bandEdges.size() > kMaxBandEdges) continue;
+        summed_[lane] = true;
+        bandCount_[lane] = c.bandEdges.size();
         for (std::size_t k = 0; k < bandCount_[lane]; ++k) edges_[k][lane] = FloatEdge(c.bandEdges[k]);
     }
 }
@@ -88,7 +91,7 @@ void RecordSums::add(const std::array<float, kChannelCount>& values, float weigh
 
 bool RecordSums::channel(int index, ChannelSums& out) const {
     const std::size_t c = static_cast<std::size_t>(index) - 1;
-    if (index < 1 || c >= kLanes) return false;
+    if (index < 1 || c >= kLanes || !summed_[c]) return false;
     if (!std::isfinite(sum_[c]) || !std::isfinite(squares_[c]) || !std::isfinite(weighted_[c]))
         return false;
     out.count = count_;

@@ -48,6 +48,7 @@ private:
     std::array<std::array<float, kLanes>, kMaxBandEdges> edges_{};
     std::array<std::array<double, kMaxBandEdges + 1>, kLanes> bandSeconds_{};
     std::array<std::size_t, kLanes> bandCount_{};  // edges per channel
+    std::array<bool, kLanes> summed_{};
 };
 
 }  // namespace dornick::analysis
