@@ -50,17 +50,10 @@ bool DecodeForAnalysis(const LoadedLogFile& file, const AnalysisRequest& request
         }
         chosen = {*request.log};
     }
-    // Progress over the whole work, by records.
-    std::size_t total = 0, before = 0;
-    for (int n : chosen) total += file.directory.entries[static_cast<std::size_t>(n)].recordCount;
-    logs.clear();
-    for (int n : chosen) {
-        Progress step;
-        if (progress) step = [&](std::size_t done, std::size_t) { progress(before + done, total); };
-        logs.push_back(DecodeLog(file, n, mask, step));
-        before += file.directory.entries[static_cast<std::size_t>(n)].recordCount;
-        if (!EvaluateDerived(request.derived, logs.back(), error)) return false;
-    }
+    logs.clear();  // the old columns go before the new ones are reserved
+    logs = DecodeLogs(file, chosen, mask, progress);
+    for (LogColumns& log : logs)
+        if (!EvaluateDerived(request.derived, log, error)) return false;
     return true;
 }
 

@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "analysis/ChannelSums.h"
 #include "logdata/Channels.h"
 #include "logdata/LogFile.h"
 
@@ -54,6 +56,9 @@ struct LogColumns {
     std::vector<std::pair<std::string, std::vector<float>>> derived;
     std::string ecuTypeText;  // of the first valid record
     std::string firmwareText;
+    // When every channel is decoded (the statistics' request), their sums taken as the records
+    // were read, so that the statistics need no second pass; null otherwise.
+    std::shared_ptr<const RecordSums> sums;
 
     std::size_t size() const { return timeMs.size(); }
     bool full() const { return recordSize == 55; }
@@ -69,6 +74,11 @@ using Progress = std::function<void(std::size_t done, std::size_t total)>;
 // their checks left out.
 LogColumns DecodeLog(const LoadedLogFile& file, int logNumber, const ColumnMask& columns,
                      const Progress& progress = {});
+
+// The same for several logs, with their columns reserved together (in large pages where the
+// system allows) and progress over all of them, by records.
+std::vector<LogColumns> DecodeLogs(const LoadedLogFile& file, const std::vector<int>& logNumbers,
+                                   const ColumnMask& columns, const Progress& progress = {});
 
 // The weights of LogColumns::weight for these sample times.
 std::vector<float> SampleWeights(const std::vector<uint32_t>& timeMs);

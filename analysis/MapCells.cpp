@@ -8,13 +8,31 @@
 namespace dornick::analysis {
 namespace {
 
-// The bin of `v` in ascending `edges`; -1 outside (the last bin takes its upper edge).
-long BinOf(const std::vector<double>& edges, float v) {
-    if (!std::isfinite(v) || edges.size() < 2 || v < edges.front() || v > edges.back()) return -1;
-    const auto it = std::upper_bound(edges.begin(), edges.end(), static_cast<double>(v));
-    const long b = static_cast<long>(it - edges.begin()) - 1;
-    return std::min(b, static_cast<long>(edges.size()) - 2);
-}
+// The bin of a value in ascending edges; -1 outside (the last bin takes its upper edge). A
+// map's edges are evenly spaced but for its ends: the bin is guessed as if they all were, then
+// corrected a step at a time, so that a million samples need no search each.
+class Bins {
+public:
+    explicit Bins(const std::vector<double>& edges) : edges_(edges) {
+        if (edges.size() >= 2 && edges.back() > edges.front())
+            scale_ = static_cast<double>(edges.size() - 1) / (edges.back() - edges.front());
+    }
+
+    long of(float v) const {
+        if (!std::isfinite(v) || edges_.size() < 2 || v < edges_.front() || v > edges_.back())
+            return -1;
+        const double x = v;
+        const long last = static_cast<long>(edges_.size()) - 2;
+        long b = std::clamp(static_cast<long>((x - edges_.front()) * scale_), 0L, last);
+        while (b > 0 && x < edges_[static_cast<std::size_t>(b)]) --b;
+        while (b < last && x >= edges_[static_cast<std::size_t>(b) + 1]) ++b;
+        return b;
+    }
+
+private:
+    const std::vector<double>& edges_;
+    double scale_ = 0;
+};
 
 }  // namespace
 
@@ -59,6 +77,7 @@ CellTable ComputeCells(const std::vector<const LogColumns*>& logs, const std::st
     t.yEdges = std::move(yEdges);
     t.cells.assign(t.columns() * t.rows(), Cell{});
     if (t.cells.empty()) return t;
+    const Bins xBins(t.xEdges), yBins(t.yEdges);
     for (const LogColumns* log : logs) {
         const std::vector<float>* xs = log->find(x);
         const std::vector<float>* ys = log->find(y);
@@ -66,7 +85,7 @@ CellTable ComputeCells(const std::vector<const LogColumns*>& logs, const std::st
         if (!xs || !ys || (!value.empty() && !vs)) continue;
         const std::size_t n = std::min({xs->size(), ys->size(), log->weight.size()});
         for (std::size_t i = 0; i < n; ++i) {
-            const long cx = BinOf(t.xEdges, (*xs)[i]), cy = BinOf(t.yEdges, (*ys)[i]);
+            const long cx = xBins.of((*xs)[i]), cy = yBins.of((*ys)[i]);
             if (cx < 0 || cy < 0) {
                 ++t.outside;
                 continue;

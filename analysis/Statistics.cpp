@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "analysis/ChannelCatalogue.h"
+#include "analysis/ChannelSums.h"
 #include "analysis/NiceScale.h"
 
 namespace dornick::analysis {
@@ -19,55 +20,40 @@ std::vector<double> DefaultBandEdges(const std::vector<float>& values) {
     return edges;
 }
 
-ChannelStatistics SummariseChannel(const std::string& name, const std::vector<float>& values,
-                                   const std::vector<float>& weights,
-                                   const std::vector<double>& bandEdges) {
+namespace {
+
+ChannelStatistics Summary(const std::string& name, const ChannelSums& sums,
+                          const std::vector<double>& bandEdges) {
     ChannelStatistics s;
     s.name = name;
     constexpr double kInf = std::numeric_limits<double>::infinity();
     double low = -kInf;
-    for (double edge : bandEdges) {
-        s.bands.push_back({low, edge, 0.0});
-        low = edge;
+    for (std::size_t b = 0; b < bandEdges.size(); ++b) {
+        s.bands.push_back({low, bandEdges[b], sums.bandSeconds[b]});
+        low = bandEdges[b];
     }
-    s.bands.push_back({low, kInf, 0.0});
-
-    // Sums about the first value, so that a channel of large values with a small spread (an
-    // RPM held near 6000) keeps its digits.
-    double shift = 0, sum = 0, squares = 0, weighted = 0, weightSum = 0;
-    float lo = 0, hi = 0;
-    std::size_t count = 0;
-    const std::size_t n = std::min(values.size(), weights.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const float v = values[i];
-        if (!std::isfinite(v)) continue;
-        if (count == 0) {
-            shift = v;
-            lo = hi = v;
-        }
-        ++count;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-        const double d = v - shift;
-        sum += d;
-        squares += d * d;
-        const double w = weights[i];
-        weighted += w * d;
-        weightSum += w;
-        // Bands are few: the first whose upper edge is above the value.
-        std::size_t b = 0;
-        while (b < bandEdges.size() && v >= bandEdges[b]) ++b;
-        s.bands[b].seconds += w;
-    }
-    s.count = count;
-    if (count == 0) return s;
-    s.min = lo;
-    s.max = hi;
-    const double mean = sum / static_cast<double>(count);
-    s.mean = shift + mean;
-    s.stddev = std::sqrt(std::max(0.0, squares / static_cast<double>(count) - mean * mean));
-    s.timeMean = weightSum > 0 ? shift + weighted / weightSum : s.mean;
+    s.bands.push_back({low, kInf, sums.bandSeconds[bandEdges.size()]});
+    s.count = sums.count;
+    if (sums.count == 0) return s;
+    const double count = static_cast<double>(sums.count);
+    s.min = sums.lo;
+    s.max = sums.hi;
+    const double mean = sums.sum / count;
+    s.mean = sums.shift + mean;
+    s.stddev = std::sqrt(std::max(0.0, sums.squares / count - mean * mean));
+    s.timeMean = sums.weightSum > 0 ? sums.shift + sums.weighted / sums.weightSum : s.mean;
     return s;
+}
+
+}  // namespace
+
+ChannelStatistics SummariseChannel(const std::string& name, const std::vector<float>& values,
+                                   const std::vector<float>& weights,
+                                   const std::vector<double>& bandEdges) {
+    ChannelSums sums(bandEdges.size());
+    const std::size_t n = std::min(values.size(), weights.size());
+    for (std::size_t i = 0; i < n; ++i) sums.add(values[i], weights[i], bandEdges);
+    return Summary(name, sums, bandEdges);
 }
 
 LogStatistics ComputeStatistics(const LogColumns& log) {
@@ -83,9 +69,15 @@ LogStatistics ComputeStatistics(const LogColumns& log) {
         st.endMs = log.timeMs.back();
     }
     st.seconds = log.seconds();
-    for (const ChannelInfo& c : DecodedChannels())
-        if (const std::vector<float>* v = log.find(c.name))
+    for (const ChannelInfo& c : DecodedChannels()) {
+        const std::vector<float>* v = log.find(c.name);
+        if (!v) continue;
+        ChannelSums sums(c.bandEdges.size());
+        if (log.sums && log.sums->records() == v->size() && log.sums->channel(c.index, sums))
+            st.channels.push_back(Summary(c.name, sums, c.bandEdges));
+        else
             st.channels.push_back(SummariseChannel(c.name, *v, log.weight, c.bandEdges));
+    }
     for (const auto& [name, values] : log.derived)
         st.channels.push_back(SummariseChannel(name, values, log.weight, DefaultBandEdges(values)));
 

@@ -1,4 +1,4 @@
-// Log analysis on a log of about a million records (45 MB), each against decoding alone in the
+// Log analysis on a file of 17 logs, a million full records (59 MB), each against decoding alone in the
 // same run: BM_DecodeOnly decodes every record of every log into its sample and nothing more
 // (the floor); BM_DecodeColumns keeps every channel as columns; BM_Statistics decodes and
 // computes every channel's statistics; BM_Cells decodes rpm, tps and lean VE and fills the
@@ -38,7 +38,7 @@ struct BigLog {
         path = std::string(tmpl) + "/day.ltl";
         sim::EngineModel engine(7);
         sim::LogImageBuilder image(528);
-        // Full records, 9 to a page: a million records fill about 45 MB.
+        // Full records, 9 to a page: a million records fill about 59 MB.
         while (records < 1'000'000) {
             image.beginLog(55);
             for (int i = 0; i < 60000 && records < 1'000'000; ++i, ++records) {

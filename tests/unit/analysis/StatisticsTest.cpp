@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "AnalysisTestLogs.h"
+#include "analysis/ChannelCatalogue.h"
 #include "analysis/Statistics.h"
 
 using namespace dornick;
@@ -142,4 +143,41 @@ TEST(Statistics, ADamagedFileIsReadAsFarAsItGoes) {
     const std::string junk = dir.file("junk.ltl", "not a log");
     EXPECT_FALSE(LoadForAnalysis(junk, {}, data, error));
     EXPECT_NE(std::string::npos, error.find("Log File Corrupt or Invalid Type."));
+}
+
+TEST(Statistics, SumsTakenWhileDecodingEqualThoseOfTheColumns) {
+    // A ride with a pause and a clock that goes back (weights that are not the plain interval),
+    // and values on band edges: throttle at 5 %, enrichment at 0.05 ms (no float is exactly it).
+    std::vector<LogRecordFields> ride = Ride(300);
+    for (std::size_t i = 0; i < ride.size(); ++i) {
+        if (i % 7 == 0) ride[i].throttlePosition = 50;
+        ride[i].accelEnrichment = i % 3 == 0 ? 800 : static_cast<int32_t>(i * 97);
+        ride[i].timingAdjust = static_cast<int8_t>(static_cast<int>(i % 5) - 2);
+    }
+    ride[120] = At(60000, ride[120]);
+    ride[200] = At(1000, ride[200]);
+    AnalysedFile file({{true, ride}});
+    const LogColumns& log = file.log();
+    ASSERT_NE(nullptr, log.sums);  // every channel was asked for: summed as it was read
+
+    const LogStatistics s = ComputeStatistics(log);
+    for (const ChannelInfo& c : DecodedChannels()) {
+        SCOPED_TRACE(c.name);
+        const ChannelStatistics fromColumn = SummariseChannel(c.name, *log.find(c.name), log.weight, c.bandEdges);
+        const ChannelStatistics& decoded = Channel(s, c.name);
+        EXPECT_EQ(fromColumn.count, decoded.count);
+        EXPECT_EQ(fromColumn.min, decoded.min);
+        EXPECT_EQ(fromColumn.max, decoded.max);
+        EXPECT_EQ(fromColumn.mean, decoded.mean);
+        EXPECT_EQ(fromColumn.stddev, decoded.stddev);
+        EXPECT_EQ(fromColumn.timeMean, decoded.timeMean);
+        ASSERT_EQ(fromColumn.bands.size(), decoded.bands.size());
+        for (std::size_t b = 0; b < decoded.bands.size(); ++b)
+            EXPECT_EQ(fromColumn.bands[b].seconds, decoded.bands[b].seconds) << b;
+    }
+
+    // A view's decode of a few channels takes no sums.
+    AnalysisRequest few;
+    few.columns = {"rpm"};
+    EXPECT_EQ(nullptr, AnalysedFile({{true, ride}}, few).log().sums);
 }

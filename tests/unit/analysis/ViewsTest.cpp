@@ -175,3 +175,24 @@ TEST(Alignment, AnEventAlignsAtItsFirstSample) {
     ASSERT_TRUE(AlignmentTime(file.log(), a, at, error));
     EXPECT_EQ(5.0, at);
 }
+
+TEST(MapCells, UnevenEdgesTakeEachSampleInTheBinThatHoldsIt) {
+    // Edges far from evenly spaced, so that a bin guessed from the spacing is wrong at first;
+    // samples on edges, between them and beyond both ends.
+    const std::vector<double> edges{1000, 1100, 1200, 4000, 9000};
+    struct Case {
+        uint16_t rpm;
+        int bin;  // -1: outside
+    } cases[] = {{999, -1}, {1000, 0}, {1099, 0}, {1100, 1}, {1200, 2}, {3999, 2},
+                 {4000, 3}, {8999, 3}, {9000, 3}, {9001, -1}};
+    std::vector<LogRecordFields> records;
+    for (const Case& c : cases)
+        records.push_back(At(100u * static_cast<uint32_t>(records.size()), RpmTps(c.rpm, 500, 100)));
+    AnalysedFile file({{true, records}});
+    const CellTable t = ComputeCells(file.data.views(), "rpm", "tps", "", CellValue::Mean, edges, {0, 100});
+    std::vector<std::size_t> expected(4, 0);
+    std::size_t outside = 0;
+    for (const Case& c : cases) (c.bin < 0 ? outside : expected[static_cast<std::size_t>(c.bin)])++;
+    EXPECT_EQ(outside, t.outside);
+    for (std::size_t b = 0; b < 4; ++b) EXPECT_EQ(expected[b], t.at(0, b).hits) << b;
+}
