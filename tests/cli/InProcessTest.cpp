@@ -251,3 +251,38 @@ TEST_F(InProcess, PodWindowOptionHoldsForItsCommand) {
         EXPECT_EQ(before, pod::ConfiguredWindow());
     }
 }
+
+// Copying ECU firmware into the Live Tuner with --yes follows the upgrade it starts to its end:
+// the command ends by itself, says how the upgrade went and the ECU's version, and exits with 0
+// only for an ECU upgraded successfully.
+TEST_F(InProcess, CopyWithYesEndsWithTheUpgradesOwnOutcome) {
+    const std::string firmware =
+        dir.file("ecu.dud", WriteFirmwareText(BelievableFirmwareImage(2048, 3), {16, true}));
+    for (const bool refuses : {false, true}) {
+        SCOPED_TRACE(refuses ? "an ECU that will not be programmed" : "a good ECU");
+        bus.detachAll();
+        auto tuner = std::make_shared<sim::LiveTunerSim>();
+        auto usb = std::make_shared<sim::LiveTunerUsb>(tuner, std::make_shared<sim::BootloaderSim>());
+        usb->setRestartMs(50, 50);
+        sim::LiveTunerTimings& t = tuner->states().timings();
+        t.reachEcuMs = 50;
+        t.eraseEcuMs = 20;
+        t.pageMs = 2;
+        // The outcome is shown as long as a Live Tuner shows it (a second): the console must
+        // see it to tell it.
+        t.offBusMs = 100;
+        t.ecuBootMs = 50;
+        tuner->states().ecu()->refuseProgrammingMode(refuses);
+        usb->attachTo(bus, "/dev/ttyACM0", "/dev/hidraw1", "1-1");
+
+        const CliRun run = RunHere({"--yes", "flash", firmware, "--via", "livetuner", "--json"});
+        const std::string said = refuses ? "ECU upgrade: ECU Upgrade FAILED"
+                                         : "ECU upgrade: ECU Upgraded SUCCESSFULLY; ECU Firmware "
+                                           "Version: ";
+        EXPECT_NE(std::string::npos, run.err.find(said)) << run.err;
+        EXPECT_EQ(refuses ? 1 : 0, run.exitCode) << run.err;
+        EXPECT_NE(std::string::npos, run.out.find(refuses ? "\"outcome\":\"failed\""
+                                                          : "\"outcome\":\"done\""))
+            << run.out;
+    }
+}
