@@ -16,6 +16,22 @@ const std::map<std::string, std::string>& ValueOptions() {
         {"-o", "output"},
         {"--output", "output"},
         {"--pod-window", "pod-window"},
+        // The log analysis commands.
+        {"--log", "log"},
+        {"--x", "x"},
+        {"--y", "y"},
+        {"--color", "color"},
+        {"--colour", "color"},
+        {"--value", "value"},
+        {"--stat", "stat"},
+        {"--bins", "bins"},
+        {"--out", "out"},
+        {"--align", "align"},
+        {"--channels", "channels"},
+        {"--define", "define"},
+        {"--size", "size"},
+        {"--x-edges", "x-edges"},
+        {"--y-edges", "y-edges"},
     };
     return names;
 }
@@ -61,6 +77,10 @@ bool ParseArguments(const std::vector<std::string>& args, Invocation& inv, std::
             }
             if (it->second == "device") {
                 inv.devices.push_back(value);
+            } else if (it->second == "define") {
+                // One derived channel per --define, kept one per line.
+                std::string& all = inv.options["define"];
+                all += (all.empty() ? "" : "\n") + value;
             } else if (inv.options.count(it->second)) {
                 error = word + " is given twice";
                 return false;
@@ -89,6 +109,10 @@ bool ParseArguments(const std::vector<std::string>& args, Invocation& inv, std::
             no = true;
         } else if (word == "--watch") {
             inv.options["watch"] = "1";
+        } else if (word == "--csv") {
+            inv.options["csv"] = "1";
+        } else if (word == "--seconds") {
+            inv.options["seconds"] = "1";
         } else {
             error = "unknown option " + word;
             return false;

@@ -13,7 +13,8 @@ struct Invocation {
     std::string command;
     std::vector<std::string> operands;
     // The command's own options by their long name ("name", "to", "via", "output",
-    // "pod-window"); "watch" has the value "1".
+    // "pod-window"); "watch" has the value "1", and so have "csv" and "seconds"; "define" holds
+    // every --define, one per line.
     std::map<std::string, std::string> options;
     // Options of every command.
     std::vector<std::string> devices;  // --device NODE, once per kind

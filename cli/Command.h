@@ -90,5 +90,11 @@ Outcome RunDownloadLogs(Context& c);
 Outcome RunExportCsv(Context& c);
 Outcome RunLogInfo(Context& c);
 Outcome RunStatus(Context& c);
+// Log analysis: log files only, no device.
+Outcome RunChannels(Context& c);
+Outcome RunLogStats(Context& c);
+Outcome RunPlot(Context& c);
+Outcome RunCells(Context& c);
+Outcome RunCompare(Context& c);
 
 }  // namespace dornick::cli

@@ -123,6 +123,67 @@ const std::vector<CommandEntry>& Commands() {
          0,
          {"watch"},
          RunStatus},
+        {"channels",
+         "channels",
+         "list the channels of a log by the names the analysis commands take",
+         "Lists every channel a log record carries: its short name (rpm, tps, lean-ve, ...),\n"
+         "its label and unit, and whether short records carry it or full ones only.\n",
+         0,
+         {},
+         RunChannels},
+        {"log-stats",
+         "log-stats LOG.ltl [--log N] [--csv] [--define NAME=EXPR] [-o FILE]",
+         "statistics of every channel of each log (needs no device)",
+         "For each log (or log N, numbered from 1 as log-info shows them): per channel the\n"
+         "count, minimum, maximum, mean, standard deviation, the mean weighted by sample time\n"
+         "and the seconds spent in the channel's bands; the ECU error codes seen, with the\n"
+         "first and last time. --csv prints one row per channel, --json one object; -o writes\n"
+         "to FILE.\n"
+         "--define NAME=EXPR (repeatable) adds a derived channel, for example\n"
+         "--define 'lambda = analog1 / 14.7'.\n",
+         1,
+         {"log", "csv", "define", "output"},
+         RunLogStats,
+         true},
+        {"plot",
+         "plot LOG.ltl --x CH [--y CH [--color CH]] [--bins N] [--log N] --out FILE.png|svg",
+         "draw a histogram (--x alone) or a scatter (--x and --y) as PNG or SVG",
+         "With --x alone: a histogram of that channel (--bins N, else chosen from the data;\n"
+         "--seconds counts time rather than samples). With --y too: a scatter of every sample,\n"
+         "shaded by how many fall on a point, or coloured by the mean of --color there.\n"
+         "Every log of the file, or --log N. --size WIDTHxHEIGHT (1000x700). Channels as\n"
+         "\"dornick channels\" names them, \"time\", or --define NAME=EXPR.\n",
+         1,
+         {"x", "y", "color", "bins", "seconds", "log", "out", "size", "define"},
+         RunPlot,
+         true},
+        {"cells",
+         "cells LOG.ltl [--x rpm] [--y tps] [--value CH [--stat mean|min|max]] [--csv]",
+         "the engine's time in map cells, with a channel's mean there",
+         "A table of --x bins (RPM every 500 by default) by --y bins (throttle every 10 %,\n"
+         "or --y map: every 10 kPa): the seconds spent in each cell and, with --value, the\n"
+         "mean (--stat min or max) of that channel there. Cells never visited are blank.\n"
+         "--x-edges/--y-edges 0,1000,2000 choose the edges. --csv, --json, -o FILE;\n"
+         "--out FILE.png|svg draws it as a heat map. Every log of the file, or --log N.\n",
+         1,
+         {"x", "y", "value", "stat", "csv", "log", "out", "size", "x-edges", "y-edges",
+          "define", "output"},
+         RunCells,
+         true},
+        {"compare",
+         "compare A.ltl[:LOG] B.ltl[:LOG] [--align EVENT] [--channels a,b] [--out FILE]",
+         "two runs on one time axis, and the difference of their means",
+         "Puts two logs (of one file or two; FILE:LOG names a log by its number from 1, as\n"
+         "log-info shows it: needed when the file holds several) on one time axis, each\n"
+         "aligned at --align: first (its first record, the default), a time (t=12.5) or the\n"
+         "first sample of an event (tps>90, rpm>=6000). The\n"
+         "channels of --channels are overlaid, one panel each, in --out FILE.png|svg; their\n"
+         "time-weighted means and differences are printed. With --value CH, the difference\n"
+         "(B minus A) of CH's mean per cell of --x by --y, where both runs were there.\n",
+         2,
+         {"align", "channels", "out", "size", "value", "stat", "x", "y", "x-edges", "y-edges",
+          "define"},
+         RunCompare},
     };
     return commands;
 }

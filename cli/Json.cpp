@@ -1,5 +1,6 @@
 #include "cli/Json.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace dornick::cli {
@@ -77,6 +78,14 @@ std::string JsonQuote(const std::string& text) {
         out += static_cast<char>(c);
     }
     return out + "\"";
+}
+
+Json::Json(double value) {
+    if (!std::isfinite(value)) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    kind_ = Kind::Number;
+    text_ = text;
 }
 
 Json Json::Object() {

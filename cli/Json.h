@@ -16,6 +16,8 @@ public:
     Json(int value) : Json(static_cast<int64_t>(value)) {}
     Json(unsigned value) : Json(static_cast<int64_t>(value)) {}
     Json(int64_t value) : kind_(Kind::Number), text_(std::to_string(value)) {}
+    // A number that is not finite is null.
+    Json(double value);
     Json(const char* value) : kind_(Kind::String), text_(value) {}
     Json(std::string value) : kind_(Kind::String), text_(std::move(value)) {}
 

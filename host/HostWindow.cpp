@@ -13,6 +13,7 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include "AnalysisWindow.h"
 #include "DeviceExplanation.h"
 
 namespace dornick::host {
@@ -163,6 +164,13 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
         opsGrid->addWidget(b, i / 3, i % 3);
         ++i;
     }
+    // Log analysis reads log files itself: it needs neither a device nor the library.
+    auto* analyse = new QPushButton(QStringLiteral("Analyse Log"));
+    analyse->setObjectName(QStringLiteral("analyseLog"));
+    analyse->setToolTip(QStringLiteral(
+        "Statistics, histogram, scatter, map cells and two runs compared, from a log file"));
+    connect(analyse, &QPushButton::clicked, this, [this] { openAnalysis(); });
+    opsGrid->addWidget(analyse, i / 3, i % 3);
     layout->addWidget(ops);
 
     status_ = new QLabel(library_.loaded()
@@ -182,6 +190,41 @@ HostWindow::HostWindow(DornickLibrary& library, const QString& loadError, bool s
     monitor_.changed = [this] { devicesChanged(); };
 
     refreshDevices();
+}
+
+HostWindow::~HostWindow() = default;
+
+void HostWindow::openAnalysis() {
+    showAnalysis();
+    analysis_->chooseFile();
+}
+
+void HostWindow::showAnalysis() {
+    if (!analysis_) analysis_ = std::make_unique<AnalysisWindow>();
+    analysis_->show();
+    analysis_->raise();
+}
+
+void HostWindow::openGivenFile(const QString& path) {
+    const QFileInfo file(path);
+    const QString suffix = file.suffix().toLower();
+    if (suffix == QLatin1String("ltl")) {
+        showAnalysis();
+        // The analysis window says itself when the file cannot be read.
+        analysis_->openFile(file.absoluteFilePath());
+        status_->setText(QStringLiteral("%1 is open in Analyse Log. Playback / Live Data and Export "
+                                        "Log as CSV read it too: choose it in their file dialog.")
+                             .arg(file.fileName()));
+    } else if (suffix == QLatin1String("dud")) {
+        status_->setText(QStringLiteral("%1 is a firmware file (in %2): Flash ECU Firmware or Copy "
+                                        "ECU Firmware to Live Tuner for an ECU's, Update Live Tuner "
+                                        "Firmware for the Live Tuner's own; each asks for it in "
+                                        "its file dialog.")
+                             .arg(file.fileName(), file.absolutePath()));
+    } else {
+        status_->setText(QStringLiteral("%1: the host opens .ltl log files and .dud firmware files.")
+                             .arg(file.fileName()));
+    }
 }
 
 void HostWindow::devicesChanged() {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "DeviceMonitor.h"
@@ -17,13 +18,20 @@
 
 namespace dornick::host {
 
+class AnalysisWindow;
+
 class HostWindow final : public QWidget {
 public:
     HostWindow(DornickLibrary& library, const QString& loadError, bool simulated);
+    ~HostWindow() override;
 
     // Asks the library which devices are attached (when it can tell) and shows the answer.
     // While an operation or the probe itself runs, the question waits until it ended.
     void refreshDevices();
+
+    // A file the host was started with (from the file manager): a log opens in the analysis
+    // window; a firmware file is named with the operations that take it.
+    void openGivenFile(const QString& path);
 
 private:
     struct Light {
@@ -48,6 +56,9 @@ private:
     void devicesChanged();
     // Runs a refresh that had to wait, if any.
     void refreshIfPending();
+    // "Analyse Log": the analysis window, asking for a log file.
+    void openAnalysis();
+    void showAnalysis();
 
     DornickLibrary& library_;
     // The library's devices are simulated: what is on this machine's bus says nothing of them.
@@ -66,6 +77,7 @@ private:
     };
     std::vector<Explained> explained_;
     QLabel* nameLength_ = nullptr;
+    std::unique_ptr<AnalysisWindow> analysis_;
     QLabel* checkedAt_ = nullptr;
     DeviceMonitor monitor_;
     QTimer settle_;

@@ -20,11 +20,13 @@ bool envSet(const char* name) {
 
 void usage(const char* argv0) {
     std::printf(
-        "Usage: %s [--demo] [--library PATH] [--screenshot PNG]\n"
+        "Usage: %s [--demo] [--library PATH] [--screenshot PNG] [FILE]\n"
         "  --demo            use the simulated devices inside the library (sets "
         "DORNICK_SIMULATOR=1)\n"
         "  --library PATH    the library to load (default: $DORNICK_LIBRARY, else %s)\n"
-        "  --screenshot PNG  save a picture of the window once it is shown, then quit\n",
+        "  --screenshot PNG  save a picture of the window once it is shown, then quit\n"
+        "  FILE              a .ltl log file opens in the log analysis; a .dud firmware file\n"
+        "                    is named with the operations that take it\n",
         argv0, DORNICK_DEFAULT_LIBRARY);
 }
 
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
     std::string library =
         envSet("DORNICK_LIBRARY") ? std::getenv("DORNICK_LIBRARY") : DORNICK_DEFAULT_LIBRARY;
     std::string screenshot;
+    std::string given;  // a file to open, as a file manager passes it
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--demo") {
@@ -46,6 +49,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--help" || arg == "-h") {
             usage(argv[0]);
             return 0;
+        } else if (given.empty() && !arg.empty() && arg[0] != '-') {
+            given = arg;
         } else {
             std::fprintf(stderr, "%s: unknown argument \"%s\"\n", argv[0], arg.c_str());
             usage(argv[0]);
@@ -79,6 +84,7 @@ int main(int argc, char** argv) {
     dornick::host::HostWindow window(lib, QString::fromLocal8Bit(error.c_str()), simulated);
     window.resize(560, window.sizeHint().height());
     window.show();
+    if (!given.empty()) window.openGivenFile(QString::fromLocal8Bit(given.c_str()));
 
     if (!screenshot.empty()) {
         int status = 1;

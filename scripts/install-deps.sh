@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev libgl-dev libudev-dev
+  qt6-base-dev qt6-svg-dev libgl-dev libudev-dev libmuparser-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   umockdev libumockdev-dev
   nlohmann-json3-dev

@@ -13,7 +13,10 @@
 #include <memory>
 #include <utility>
 
+#include "AnalysisWindow.h"
 #include "HostWindow.h"
+#include "support/AnalysisLogs.h"
+#include "support/TempDir.h"
 
 using namespace dornick::host;
 
@@ -145,6 +148,29 @@ TEST_F(HostWindowTest, WithoutTheLibraryItSaysSoFirst) {
         << first->text().toStdString();
     const QString status = bare.findChild<QLabel*>(QStringLiteral("status"))->text();
     EXPECT_FALSE(status.contains(QStringLiteral("Ready"))) << status.toStdString();
+}
+
+// A log file given to the host (as the file manager does) opens in the analysis window; a
+// firmware file is named with the operations that take it.
+TEST_F(HostWindowTest, AFileGivenToTheHostOpensWhereItIsRead) {
+    open({1, 1, 0});
+    dornick::test::TempDir dir;
+    setenv("XDG_CONFIG_HOME", (dir.path() + "/config").c_str(), 1);
+    const std::vector<unsigned char> bytes = dornick::test::LogFileBytes({{true, dornick::test::Ride(30)}});
+    const std::string log = dir.file("ride.ltl", std::string(bytes.begin(), bytes.end()));
+    window->openGivenFile(QString::fromStdString(log));
+    AnalysisWindow* analysis = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* a = dynamic_cast<AnalysisWindow*>(w); a && a->isVisible()) analysis = a;
+    ASSERT_NE(nullptr, analysis);
+    EXPECT_EQ(QStringLiteral("ride.ltl"), analysis->findChild<QLabel*>(QStringLiteral("fileLine"))->text());
+    const QLabel* status = window->findChild<QLabel*>(QStringLiteral("status"));
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("ride.ltl is open in Analyse Log")));
+
+    window->openGivenFile(QString::fromStdString(dir.file("ecu.dud", "firmware")));
+    EXPECT_TRUE(status->text().contains(QStringLiteral("Flash ECU Firmware"))) << status->text().toStdString();
+    analysis->close();
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 int main(int argc, char** argv) {

@@ -48,8 +48,16 @@ gzip -t "$prefix"/share/man/man1/*.gz
 # The manual names the udev rules where this install put them.
 zcat "$prefix/share/man/man1/dornick.1.gz" | grep -q "$prefix/lib/udev/rules.d/70-dornick.rules" ||
   fail "the manual does not name the installed udev rules"
-if command -v desktop-file-validate >/dev/null && [ "$qt" != OFF ]; then
-  desktop-file-validate "$prefix/share/applications/dornick-host.desktop"
+if [ "$qt" != OFF ]; then
+  entry=$prefix/share/applications/dornick-host.desktop
+  if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$entry"; fi
+  # Log and firmware files open in the host, which takes the file as its argument.
+  for type in application/x-live-tuner-log application/x-dornick-firmware; do
+    grep -q "^MimeType=.*$type;" "$entry" || fail "the desktop entry does not open $type"
+    grep -q "type=\"$type\"" "$prefix/share/mime/packages/dornick.xml" ||
+      fail "the desktop entry names $type, which the file types do not define"
+  done
+  grep -q '^Exec=dornick-host %f$' "$entry" || fail "the desktop entry does not pass the file"
 fi
 # The file types compile into a MIME database, and name the two extensions.
 cp -r "$prefix/share/mime" "$work/mime"

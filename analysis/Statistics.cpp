@@ -1,0 +1,104 @@
+#include "analysis/Statistics.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "analysis/ChannelCatalogue.h"
+#include "analysis/ChannelSums.h"
+#include "analysis/NiceScale.h"
+
+namespace dornick::analysis {
+
+std::vector<double> DefaultBandEdges(const std::vector<float>& values) {
+    double low = 0, high = 0;
+    if (!FiniteRange(values.data(), values.size(), low, high) || high <= low) return {};
+    std::vector<double> edges = EdgesCovering(low, high, NiceStep(high - low, 4));
+    // The outer edges bound nothing: the first and last bands are open.
+    if (edges.size() > 2) edges = std::vector<double>(edges.begin() + 1, edges.end() - 1);
+    return edges;
+}
+
+namespace {
+
+ChannelStatistics Summary(const std::string& name, const ChannelSums& sums,
+                          const std::vector<double>& bandEdges) {
+    ChannelStatistics s;
+    s.name = name;
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    double low = -kInf;
+    for (std::size_t b = 0; b < bandEdges.size(); ++b) {
+        s.bands.push_back({low, bandEdges[b], sums.bandSeconds[b]});
+        low = bandEdges[b];
+    }
+    s.bands.push_back({low, kInf, sums.bandSeconds[bandEdges.size()]});
+    s.count = sums.count;
+    if (sums.count == 0) return s;
+    const double count = static_cast<double>(sums.count);
+    s.min = sums.lo;
+    s.max = sums.hi;
+    const double mean = sums.sum / count;
+    s.mean = sums.shift + mean;
+    s.stddev = std::sqrt(std::max(0.0, sums.squares / count - mean * mean));
+    s.timeMean = sums.weightSum > 0 ? sums.shift + sums.weighted / sums.weightSum : s.mean;
+    return s;
+}
+
+}  // namespace
+
+ChannelStatistics SummariseChannel(const std::string& name, const std::vector<float>& values,
+                                   const std::vector<float>& weights,
+                                   const std::vector<double>& bandEdges) {
+    ChannelSums sums(bandEdges.size());
+    const std::size_t n = std::min(values.size(), weights.size());
+    for (std::size_t i = 0; i < n; ++i) sums.add(values[i], weights[i], bandEdges);
+    return Summary(name, sums, bandEdges);
+}
+
+LogStatistics ComputeStatistics(const LogColumns& log) {
+    LogStatistics st;
+    st.logNumber = log.logNumber;
+    st.records = log.records;
+    st.validRecords = log.size();
+    st.full = log.full();
+    st.ecuTypeText = log.ecuTypeText;
+    st.firmwareText = log.firmwareText;
+    if (!log.timeMs.empty()) {
+        st.startMs = log.timeMs.front();
+        st.endMs = log.timeMs.back();
+    }
+    st.seconds = log.seconds();
+    for (const ChannelInfo& c : DecodedChannels()) {
+        const std::vector<float>* v = log.find(c.name);
+        if (!v) continue;
+        ChannelSums sums(c.bandEdges.size());
+        if (log.sums && log.sums->records() == v->size() && log.sums->channel(c.index, sums))
+            st.channels.push_back(Summary(c.name, sums, c.bandEdges));
+        else
+            st.channels.push_back(SummariseChannel(c.name, *v, log.weight, c.bandEdges));
+    }
+    for (const auto& [name, values] : log.derived)
+        st.channels.push_back(SummariseChannel(name, values, log.weight, DefaultBandEdges(values)));
+
+    // Error codes are rare: one pass, looking closer only at samples that carry one.
+    std::array<ErrorCodeSeen, 16> seen{};
+    for (std::size_t i = 0; i < log.errorCodes.size() && i < log.timeMs.size(); ++i) {
+        const uint16_t codes = log.errorCodes[i];
+        if (codes == 0) continue;
+        for (int code = 0; code < 16; ++code) {
+            if (!(codes & (0x8000u >> code))) continue;
+            ErrorCodeSeen& e = seen[static_cast<std::size_t>(code)];
+            if (e.samples++ == 0) e.firstMs = log.timeMs[i];
+            e.lastMs = log.timeMs[i];
+        }
+    }
+    for (int code = 0; code < 16; ++code) {
+        ErrorCodeSeen e = seen[static_cast<std::size_t>(code)];
+        e.code = code;
+        if (e.samples > 0) st.errors.push_back(e);
+    }
+    return st;
+}
+
+}  // namespace dornick::analysis

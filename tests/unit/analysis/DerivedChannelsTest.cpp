@@ -1,0 +1,71 @@
+// Derived channels: definitions refused with where and why, values computed per sample, a
+// division by zero left out of the statistics, and one derived channel built on another.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "AnalysisTestLogs.h"
+#include "analysis/DerivedChannels.h"
+#include "analysis/Statistics.h"
+#include "logdata/DecodedSample.h"
+
+using namespace dornick;
+using namespace dornick::analysis;
+using namespace dornick::test;
+
+TEST(DerivedChannels, BadDefinitionsAreRefusedWithWhereAndWhy) {
+    struct Case {
+        const char* text;
+        std::size_t position;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"lambda analog1 / 14.7", 21, "name = expression"},
+        {"2x = rpm", 0, "not a name"},
+        {"rpm = tps * 2", 0, "already a channel"},
+        {"load =", 6, "missing"},
+        {"load = map * throttle", 13, "throttle"},
+        {"load = map * (tps", 17, ""},
+        {"load = map ** 2", 12, ""},
+    };
+    for (const Case& c : cases) {
+        DerivedChannel d;
+        DefinitionError e;
+        EXPECT_FALSE(ParseDerivedChannel(c.text, {}, d, e)) << c.text;
+        EXPECT_EQ(c.position, e.position) << c.text << ": " << e.message();
+        EXPECT_NE(std::string::npos, e.message().find(c.says)) << e.message();
+    }
+}
+
+TEST(DerivedChannels, ValuesFollowTheExpressionSampleBySample) {
+    std::vector<DerivedChannel> defs;
+    for (const char* text : {"lambda = analog1 / 14.7", "load = map * tps / 100",
+                             "rich = lambda < 0.1", "inverse = 1 / (tps - tps)",
+                             "lean = lean_ve * 2"}) {
+        DerivedChannel d;
+        DefinitionError e;
+        ASSERT_TRUE(ParseDerivedChannel(text, defs, d, e)) << text << ": " << e.message();
+        defs.push_back(d);
+    }
+    AnalysisRequest request;
+    request.columns = {"lambda"};
+    request.derived = defs;
+    const std::vector<LogRecordFields> ride = Ride(50);
+    AnalysedFile file({{true, ride}}, request);
+    const LogColumns& log = file.log();
+    ASSERT_EQ(5u, log.derived.size());
+    for (std::size_t i = 0; i < ride.size(); ++i) {
+        const double volts = ScaleAnalog(ride[i].analog1Raw, 0, 5);
+        EXPECT_NEAR(volts / 14.7, (*log.find("lambda"))[i], 1e-5);
+        EXPECT_NEAR(ride[i].manifoldPressure / 10.0 * (ride[i].throttlePosition / 10.0) / 100,
+                    (*log.find("load"))[i], 1e-3);
+        EXPECT_EQ(volts / 14.7 < 0.1 ? 1.0f : 0.0f, (*log.find("rich"))[i]);
+        EXPECT_TRUE(std::isnan((*log.find("inverse"))[i]));
+        EXPECT_EQ(2.0f * ride[i].leanVe, (*log.find("lean"))[i]);
+    }
+    const LogStatistics s = ComputeStatistics(log);
+    for (const ChannelStatistics& c : s.channels)
+        if (c.name == "inverse") {
+            EXPECT_EQ(0u, c.count);
+        }
+}
