@@ -84,7 +84,8 @@ TEST(Statistics, TheTimeMeanWeighsEachSampleByTheTimeItStandsFor) {
     AnalysedFile file({{true,
                         {At(0, Rpm(1000)), At(100, Rpm(2000)), At(200, Rpm(3000)),
                          At(400, Rpm(6000)), At(10400, Rpm(6000))}}});
-    const ChannelStatistics& rpm = Channel(ComputeStatistics(file.log()), "rpm");
+    const LogStatistics stats = ComputeStatistics(file.log());
+    const ChannelStatistics& rpm = Channel(stats, "rpm");
     const double weighted = (1000 * 0.1 + 2000 * 0.1 + 3000 * 0.2 + 6000 * 0.2 + 6000 * 0.2) / 0.8;
     EXPECT_NEAR(weighted, rpm.timeMean, 1e-2);
     EXPECT_NEAR(3600.0, rpm.mean, 1e-6);
