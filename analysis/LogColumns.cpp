@@ -101,7 +101,11 @@ void Fill(const LoadedLogFile& file, const ColumnMask& columns, LogColumns& out,
         if (progress && r % kProgressStep == 0) progress(r, n);
         const int32_t offset = RecordOffset(file.directory, out.logNumber, static_cast<int32_t>(r));
         uint8_t type = 0;
-        if (offset < 0 || !DecodeLogRecord(file.data, offset, volts, sample, type)) continue;
+        // Every channel for the sums; a few (a scatter, a cells table) read alone, which costs
+        // a fraction of decoding the whole record.
+        const bool sound = sums ? DecodeLogRecord(file.data, offset, volts, sample, type)
+                                : CheckLogRecord(file.data.data(), file.data.size(), offset, type);
+        if (!sound) continue;
         // A damaged page may hold a record of the other kind: its fields would be misread.
         if (LogRecord::SizeOf(type) != out.recordSize) continue;
         const unsigned char* record = &file.data[static_cast<std::size_t>(offset)];
@@ -119,7 +123,8 @@ void Fill(const LoadedLogFile& file, const ColumnMask& columns, LogColumns& out,
         }
         out.timeMs.push_back(t);
         for (int ch : wanted)
-            out.decoded[static_cast<std::size_t>(ch)].push_back(sample.channelValue[ch]);
+            out.decoded[static_cast<std::size_t>(ch)].push_back(
+                sums ? sample.channelValue[ch] : DecodeChannelValue(record, type, ch, volts));
         if (out.full()) out.errorCodes.push_back(ReadBe16(record + LogRecord::kErrorCodes));
         if (sums) previous = sample.channelValue;
     }

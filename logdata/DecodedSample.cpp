@@ -83,8 +83,8 @@ std::string SampleTimeText(uint16_t seconds, uint16_t milliseconds) {
     return text;
 }
 
-bool DecodeLogRecord(const unsigned char* data, std::size_t length, int32_t offset,
-                     const AnalogCalibration& cal, DecodedSample& s, uint8_t& recordType) {
+bool CheckLogRecord(const unsigned char* data, std::size_t length, int32_t offset,
+                    uint8_t& recordType) {
     // The kind byte first, then the whole record of that kind and no more, so
     // that a short record ending the data (the last of a full page) decodes.
     if (data == nullptr || offset < 0 || static_cast<uint64_t>(offset) >= length) {
@@ -107,6 +107,14 @@ bool DecodeLogRecord(const unsigned char* data, std::size_t length, int32_t offs
         recordType = 0;
         return false;
     }
+    return true;
+}
+
+bool DecodeLogRecord(const unsigned char* data, std::size_t length, int32_t offset,
+                     const AnalogCalibration& cal, DecodedSample& s, uint8_t& recordType) {
+    if (!CheckLogRecord(data, length, offset, recordType)) return false;
+    const unsigned char* r = data + offset;
+    const std::size_t span = LogRecord::SpanOf(recordType);
 
     const uint8_t ecuType = r[LogRecord::kEcuType];
     s.ecuTypeText.defer(DeferredText::EcuType(ecuType));
@@ -163,6 +171,52 @@ bool DecodeLogRecord(const unsigned char* data, std::size_t length, int32_t offs
     s.sampleTimeText.defer(SampleTime(ReadBe16(tail + LogRecord::kTimeSecondsAfterSpan),
                                       ReadBe16(tail + LogRecord::kTimeMillisecondsAfterSpan)));
     return true;
+}
+
+// Field by field as DecodeLogRecord reads them: SetInt's values are the field as a float,
+// SetScaled's the field over its divisor in single precision.
+float DecodeChannelValue(const unsigned char* r, uint8_t recordType, int channel,
+                         const AnalogCalibration& cal) {
+    const auto scaled = [](long field, float divisor) { return static_cast<float>(field) / divisor; };
+    const auto integer = [](int32_t v) { return static_cast<float>(v); };
+    const unsigned char* tail = r + LogRecord::SpanOf(recordType);
+    switch (channel) {
+        case kChannelAnalog1:
+            return ScaleAnalog(ReadBe16(tail + LogRecord::kAnalog1RawAfterSpan), cal.analog1At0V,
+                               cal.analog1At5V);
+        case kChannelAnalog2:
+            return ScaleAnalog(ReadBe16(tail + LogRecord::kAnalog2RawAfterSpan), cal.analog2At0V,
+                               cal.analog2At5V);
+        case kChannelRpm: return integer(ReadBe16(r + LogRecord::kRpm));
+        case kChannelManifoldPressure: return scaled(S16(r + LogRecord::kManifoldPressure), 10.0f);
+        case kChannelThrottlePosition: return scaled(S16(r + LogRecord::kThrottlePosition), 10.0f);
+        case kChannelCoolantTemp: return scaled(S16(r + LogRecord::kCoolantTemp), 10.0f);
+        case kChannelIntakeAirTemp: return scaled(S16(r + LogRecord::kIntakeAirTemp), 10.0f);
+        case kChannelBatteryVoltage: return scaled(S16(r + LogRecord::kBatteryVoltage), 10.0f);
+        case kChannelInjectorDutyCycle: return integer(r[LogRecord::kInjectorDutyCycle] & 0x7F);
+        case kChannelTimingAdvance: return scaled(r[LogRecord::kTimingAdvance], 5.0f);
+        case kChannelBarometer: return scaled(ReadBe16(r + LogRecord::kBarometer), 10.0f);
+        case kChannelInjector1VeAdjust: return integer(S8(r + LogRecord::kInjector1VeAdjust));
+        case kChannelInjector2VeAdjust: return integer(S8(r + LogRecord::kInjector2VeAdjust));
+        case kChannelTimingAdjust: return scaled(S8(r + LogRecord::kTimingAdjust), 5.0f);
+        default: break;
+    }
+    if (recordType != LogRecord::kFullType) return 0.0f;
+    switch (channel) {
+        case kChannelInjector1Pulsewidth:
+            return scaled(S32(r + LogRecord::kInjector1Pulsewidth), 16000.0f);
+        case kChannelInjector2Pulsewidth:
+            return scaled(S32(r + LogRecord::kInjector2Pulsewidth), 16000.0f);
+        case kChannelAccelEnrichment: return scaled(S32(r + LogRecord::kAccelEnrichment), 16000.0f);
+        case kChannelWheelSpeed: return integer(r[LogRecord::kWheelSpeed]);
+        case kChannelLeanVe: return integer(r[LogRecord::kLeanVe]);
+        case kChannelAirDensity: return integer(r[LogRecord::kAirDensity]);
+        case kChannelWarmupEnrichment: return integer(r[LogRecord::kWarmupEnrichment]);
+        case kChannelAfterstartEnrichment: return integer(r[LogRecord::kAfterstartEnrichment]);
+        case kChannelPrimePulse: return scaled(r[LogRecord::kPrimePulse], 10.0f);
+        case kChannelStepperValue: return integer(r[LogRecord::kStepperValue]);
+        default: return 0.0f;
+    }
 }
 
 }  // namespace dornick

@@ -51,6 +51,16 @@ bool DecodeLogRecord(const unsigned char* data, std::size_t length, int32_t offs
                      const AnalogCalibration& calibration, DecodedSample& sample,
                      uint8_t& recordType);
 
+// The checks of DecodeLogRecord alone (size, kind, CRC), with `recordType` as it sets it.
+bool CheckLogRecord(const unsigned char* data, std::size_t length, int32_t offset,
+                    uint8_t& recordType);
+
+// The value DecodeLogRecord gives channel `channel` (a ChannelIndex other than none) of a
+// record that passed its checks, read alone: for a view that needs a few channels of many
+// records. A full-record channel of a short record is 0, as there.
+float DecodeChannelValue(const unsigned char* record, uint8_t recordType, int channel,
+                         const AnalogCalibration& calibration);
+
 inline bool DecodeLogRecord(const std::vector<unsigned char>& data, int32_t offset,
                             const AnalogCalibration& calibration, DecodedSample& sample,
                             uint8_t& recordType) {

@@ -141,6 +141,18 @@ TEST(Statistics, ADamagedFileIsReadAsFarAsItGoes) {
     ASSERT_NE(nullptr, rpm);
     for (float v : *rpm) EXPECT_GE(v, 1000.0f);
 
+    // A view that reads a few channels alone gets the same samples, the damaged one left out.
+    AnalysisRequest few;
+    few.columns = {"rpm", "tps", "lean-ve"};
+    AnalysisData some;
+    ASSERT_TRUE(LoadForAnalysis(path, few, some, error)) << error;
+    EXPECT_EQ(data.logs[0].timeMs, some.logs[0].timeMs);
+    for (const char* name : {"rpm", "tps", "lean-ve"}) {
+        ASSERT_NE(nullptr, some.logs[0].find(name)) << name;
+        EXPECT_EQ(*data.logs[0].find(name), *some.logs[0].find(name)) << name;
+    }
+    EXPECT_EQ(nullptr, some.logs[0].find("ect"));
+
     const std::string junk = dir.file("junk.ltl", "not a log");
     EXPECT_FALSE(LoadForAnalysis(junk, {}, data, error));
     EXPECT_NE(std::string::npos, error.find("Log File Corrupt or Invalid Type."));

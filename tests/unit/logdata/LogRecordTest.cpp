@@ -395,5 +395,38 @@ TEST(ClearSampleTexts, MasksSelectTheGroups) {
     EXPECT_EQ(s.channelValue[5], 3.0f);
 }
 
+// A channel read alone gives the very value the whole decode gives, for every channel of
+// records of both kinds with every field drawn at random, with a calibration of the analog
+// inputs; the checks alone accept and refuse the records the decode does.
+TEST(DecodeChannelValue, EqualsTheWholeDecodeForEveryChannel) {
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<unsigned char>(state >> 24);
+    };
+    const AnalogCalibration cal{0.5f, 4.5f, -1.0f, 9.0f};
+    for (int i = 0; i < 2000; ++i) {
+        const bool full = i % 2 == 0;
+        const uint8_t kind = full ? LogRecord::kFullType : LogRecord::kShortType;
+        Bytes record(LogRecord::SizeOf(kind));
+        for (unsigned char& b : record) b = next();
+        record[LogRecord::kRecordType] = kind;
+        const uint16_t crc = RecordCrc(record.data(), LogRecord::SpanOf(kind));
+        // One record in ten fails its check.
+        WriteBe16(&record[LogRecord::kRecordCrc], static_cast<uint16_t>(i % 10 == 9 ? crc + 1 : crc));
+        DecodedSample whole;
+        uint8_t decodedType = 0, checkedType = 0;
+        const bool decoded = DecodeLogRecord(record, 0, cal, whole, decodedType);
+        EXPECT_EQ(decoded, CheckLogRecord(record.data(), record.size(), 0, checkedType));
+        EXPECT_EQ(decodedType, checkedType);
+        if (!decoded) continue;
+        for (int ch = 1; ch < kChannelCount; ++ch) {
+            const float alone = DecodeChannelValue(record.data(), kind, ch, cal);
+            EXPECT_EQ(std::bit_cast<uint32_t>(whole.channelValue[ch]), std::bit_cast<uint32_t>(alone))
+                << "channel " << ch << (full ? " of a full record " : " of a short record ") << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dornick
