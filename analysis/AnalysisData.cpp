@@ -64,7 +64,6 @@ bool LoadForAnalysis(const std::string& path, const AnalysisRequest& request, An
         error = path + ": " + kLogFileRejected;
         return false;
     }
-    out.derived = request.derived;
     return DecodeForAnalysis(out.file, request, out.logs, error, progress);
 }
 

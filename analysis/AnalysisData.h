@@ -20,7 +20,6 @@ struct AnalysisRequest {
 struct AnalysisData {
     LoadedLogFile file;
     std::vector<LogColumns> logs;
-    std::vector<DerivedChannel> derived;
     std::vector<const LogColumns*> views() const;
 };
 

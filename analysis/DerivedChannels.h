@@ -27,7 +27,7 @@ struct DefinitionError {
 bool ParseDerivedChannel(const std::string& text, const std::vector<DerivedChannel>& earlier,
                          DerivedChannel& out, DefinitionError& error);
 
-// The decoded channels the definitions read (by ChannelIndex), for DecodeLog.
+// The decoded channels the definitions read (by ChannelIndex), for DecodeForAnalysis.
 ColumnMask ColumnsUsedBy(const std::vector<DerivedChannel>& definitions);
 
 // Appends each definition's column to `log.derived`, in order. A value the expression cannot

@@ -1,11 +1,8 @@
 #include "analysis/LogColumns.h"
 
-#include <set>
-
 #include "analysis/ChannelCatalogue.h"
 #include "analysis/LargePages.h"
 #include "device/BigEndian.h"
-#include "device/LogPage.h"
 #include "device/LogRecord.h"
 #include "logdata/DecodedSample.h"
 #include "logdata/EcuCatalogue.h"
@@ -16,13 +13,9 @@ bool LoadLogFile(const std::string& path, LoadedLogFile& file) {
     file = LoadedLogFile{};
     file.path = path;
     if (!ParseLogFile(path, file.data, file.directory)) return false;
-    std::set<int> logs;
-    const std::size_t pageSize = file.directory.pageSize;
-    for (std::size_t end = pageSize; pageSize > 0 && end <= file.data.size(); end += pageSize) {
-        const uint16_t log = ReadBe16(&file.data[end - PageTrailer::kLogNumber]);
-        if (log < kMaxLogs) logs.insert(log);
-    }
-    file.logs.assign(logs.begin(), logs.end());
+    // The logs the directory found pages of, as log-info lists them.
+    for (uint32_t n = 0; n < file.directory.logCount; ++n)
+        if (file.directory.entries[n].pageCount > 0) file.logs.push_back(static_cast<int>(n));
     return true;
 }
 
@@ -141,19 +134,6 @@ void Fill(const LoadedLogFile& file, const ColumnMask& columns, LogColumns& out,
 }
 
 }  // namespace
-
-std::vector<float> SampleWeights(const std::vector<uint32_t>& timeMs) {
-    std::vector<float> w(timeMs.size(), 0.0f);
-    float last = 0.0f;
-    for (std::size_t i = 0; i + 1 < timeMs.size(); ++i) w[i] = last = Interval(timeMs[i], timeMs[i + 1], last);
-    if (!w.empty()) w.back() = last;
-    return w;
-}
-
-LogColumns DecodeLog(const LoadedLogFile& file, int logNumber, const ColumnMask& columns,
-                     const Progress& progress) {
-    return std::move(DecodeLogs(file, {logNumber}, columns, progress).front());
-}
 
 std::vector<LogColumns> DecodeLogs(const LoadedLogFile& file, const std::vector<int>& logNumbers,
                                    const ColumnMask& columns, const Progress& progress) {

@@ -70,17 +70,10 @@ struct LogColumns {
 
 using Progress = std::function<void(std::size_t done, std::size_t total)>;
 
-// Decodes log `logNumber` of `file`: every record of the log the pages count, those that fail
-// their checks left out.
-LogColumns DecodeLog(const LoadedLogFile& file, int logNumber, const ColumnMask& columns,
-                     const Progress& progress = {});
-
-// The same for several logs, with their columns reserved together (in large pages where the
-// system allows) and progress over all of them, by records.
+// Decodes logs `logNumbers` of `file`: every record of each log the pages count, those that
+// fail their checks left out. The columns are reserved together (in large pages where the
+// system allows); progress goes over all of them, by records.
 std::vector<LogColumns> DecodeLogs(const LoadedLogFile& file, const std::vector<int>& logNumbers,
                                    const ColumnMask& columns, const Progress& progress = {});
-
-// The weights of LogColumns::weight for these sample times.
-std::vector<float> SampleWeights(const std::vector<uint32_t>& timeMs);
 
 }  // namespace dornick::analysis

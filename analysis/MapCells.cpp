@@ -60,7 +60,7 @@ std::vector<double> DefaultCellEdges(const std::vector<const LogColumns*>& logs,
     if (name == "tps") step = 10;
     if (name == "map") step = 10;
     std::vector<double> edges = EdgesCovering(low, high, step);
-    // A throttle map ends at 100 %; values at or below 0 start at 0.
+    // A throttle map ends at 100 %.
     if (name == "tps" && high <= 100 && edges.back() > 100) edges.back() = 100;
     return edges;
 }

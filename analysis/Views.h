@@ -20,13 +20,13 @@ struct Histogram {
     std::size_t total = 0;
 };
 
-// `bins` 0 chooses: Sturges' count of a round width (whole numbers for an integral channel).
-// Empty when no log holds a value of the channel.
-// The finite range of `channel` over these logs, and how many values it was taken from; false
-// when no log holds a finite value of it.
+// The finite range of `channel` over these logs, and the size of the columns it was taken
+// from; false when no log holds a finite value of it.
 bool ChannelRange(const std::vector<const LogColumns*>& logs, const std::string& channel,
                   double& low, double& high, std::size_t* values = nullptr);
 
+// `bins` 0 chooses: Sturges' count of a round width (whole numbers for an integral channel).
+// Empty when no log holds a value of the channel.
 Histogram MakeHistogram(const std::vector<const LogColumns*>& logs, const std::string& channel,
                         int bins = 0, bool integral = false);
 

@@ -1,7 +1,7 @@
 #include "api/DevicePresence.h"
 
 #include <cstdio>
-#include <map>
+#include <set>
 #include <optional>
 #include <string>
 
@@ -22,8 +22,8 @@ namespace {
 // the current firmware (an installed file of another version, an image that does not start,
 // an update cut short). Running it again would write the same firmware again and again, on
 // every probe: they are left as they are, and reported as they are.
-std::map<std::string, std::string>& UnitsLeftAlone() {
-    static std::map<std::string, std::string> units;
+std::set<std::string>& UnitsLeftAlone() {
+    static std::set<std::string> units;
     return units;
 }
 
@@ -58,7 +58,7 @@ void JudgeUpdate(const UnitPort& unit, bool succeeded, const std::string& firmwa
     why +=
         ". It is not updated automatically again while this program runs: update it by "
         "hand (Update Live Tuner Firmware, or dornick update-livetuner FILE).";
-    UnitsLeftAlone()[port] = why;
+    UnitsLeftAlone().insert(port);
     Tell(why);
 }
 
@@ -115,7 +115,7 @@ void ProbeDevices(int* podConnected, int* liveTunerConnected, int* bootloaderCon
         } else {
             g_updateAllowed = dlg.updateStarted();
             if (dlg.updateStarted())
-                JudgeUpdate(dlg.unit() ? dlg.unit() : unit, result == ui::IDOK, dlg.firmwarePath());
+                JudgeUpdate(dlg.unit(), result == ui::IDOK, dlg.firmwarePath());
             // Reported as they are after the update, not as they were before it.
             liveTuner = OpenLiveTuner(links.liveTuner) == kOpened;
             links.liveTuner.close();

@@ -3,7 +3,7 @@
 // every millisecond). Each runs on virtual time through its export, with requests in a window
 // and one at a time in the same run, and is set against the floor the image (or the map) and
 // the protocol set (PodFlashFloor.h). The benchmark's own time is the CPU time the library and
-// the simulators spend per operation.
+// the simulators spend per pair of runs (windowed and one at a time), setup included.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

@@ -99,7 +99,7 @@ std::string CheckUsage(const CommandEntry& entry, const Invocation& inv) {
 // a bus was installed already, as tests do), and only the chosen one of a kind with --device.
 class DeviceScope {
 public:
-    // `tell`: where to say that the simulated devices could not take up what they kept.
+    // `c`: where to say that the simulated devices could not take up what they kept.
     DeviceScope(bool simulated, const Context& c)
         : previous_(setDeviceBus(nullptr)), previousNotice_(ui::titleNotice()) {
         DeviceBus* bus = previous_;

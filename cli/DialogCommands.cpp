@@ -16,6 +16,7 @@
 #include "device/DeviceInventory.h"
 #include "device/PodLimits.h"
 #include "device/PodWindow.h"
+#include "livetuner/LiveRemoteAccessDlg.h"
 #include "map/ProgramMapLiveTunerDlg.h"
 #include "platform/Clock.h"
 #include "platform/posix/FileIo.h"
@@ -162,7 +163,8 @@ Outcome RunOperation(Context& c, const DialogRun& run, const std::function<int()
 // on its new firmware.
 class UpgradeFollow {
 public:
-    // Longest wait, once the outcome is known, for the ECU's new version.
+    // Longest wait, once the Live Tuner is idle again after the upgrade, for the ECU's new
+    // version.
     static constexpr int64_t kVersionWaitMs = 30000;
 
     bool started = false;
@@ -175,20 +177,22 @@ public:
         const std::string state =
             lines[0].rfind(prefix, 0) == 0 ? lines[0].substr(prefix.size()) : lines[0];
         ecuFirmware_ = lines[3];
-        if (state.rfind(kUpgraded, 0) == 0) {
+        // The console's own words for the states, whatever it adds after them.
+        auto is = [&state](int code) { return state.rfind(StateText(code), 0) == 0; };
+        if (is(state::kEcuUpgraded)) {
             outcome_ = kUpgraded;
             upgraded_ = true;
             if (!endedMs_) endedMs_ = nowMs;
             return true;
         }
-        if (state == "ECU Upgrade FAILED" || state == "ECU Not Connected") {
+        if (is(state::kEcuUpgradeFailed) || is(state::kEcuNotConnected)) {
             outcome_ = state;
             return false;
         }
-        if (state.rfind("ECU Firmware Upgrade in Progress", 0) == 0) busySeen_ = true;
+        if (is(state::kEcuUpgrading)) busySeen_ = true;
         // Back and idle after the upgrade: the version, once the ECU has told it.
         const bool versionKnown = ecuFirmware_.find("Unavailable") == std::string::npos;
-        if (state == "Idle" && (upgraded_ || busySeen_)) {
+        if (is(state::kIdle) && (upgraded_ || busySeen_)) {
             if (!endedMs_) endedMs_ = nowMs;
             if (versionKnown) return false;
         }
@@ -209,6 +213,7 @@ public:
     }
 
 private:
+    // The outcome as it is told: the state's text without its rebooting notice.
     static constexpr const char* kUpgraded = "ECU Upgraded SUCCESSFULLY";
     std::string outcome_;
     std::string ecuFirmware_;

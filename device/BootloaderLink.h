@@ -50,7 +50,7 @@ inline bool IsBootloaderIdentity(const HidDeviceInfo& info) {
 }
 
 // The first bootloader on the bus that opens, or nothing; `found` (when given) receives what
-// it is. The caller owns the handle. Opened only to look, it may be held by another program
+// it is (after a failed open: the last one that would not open). The caller owns the handle. Opened only to look, it may be held by another program
 // meanwhile.
 std::unique_ptr<HidDevice> FindBootloader(OpenFor purpose = OpenFor::Use,
                                           HidDeviceInfo* found = nullptr);

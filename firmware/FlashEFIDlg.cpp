@@ -86,11 +86,11 @@ void CFlashEFIDlg::EraseStep() {
     imageSize_ = static_cast<int32_t>(image_.size());
     bytesWritten_ = 0;
     page_ = 0;
-    work_ = 0;
     workDone_ = 0;
-    for (int32_t offset = 0; offset < imageSize_; offset += kPageBytes) work_ += PageWork(offset);
+    int64_t work = 0;
+    for (int32_t offset = 0; offset < imageSize_; offset += kPageBytes) work += PageWork(offset);
     // The whole image: a 64 KiB image cut to a 16-bit range would show no progress at all.
-    SetProgressRange(imageSize_, work_);
+    SetProgressRange(imageSize_, work);
     SetProgress(0, 0);
     // Line 1 names the page being written; the second line, unused while pages are written,
     // says how many there are.

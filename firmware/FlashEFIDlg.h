@@ -39,9 +39,8 @@ private:
     int32_t bytesWritten_ = 0;
     int32_t imageSize_ = 0;
     int32_t page_ = 0;
-    // The flash's cost in pod requests, whole and done: pages of 0xFF bytes are only read back
-    // and take half as long as the others, so the time left goes by this, not by bytes.
-    int64_t work_ = 0;
+    // The flash's cost in pod requests done so far: pages of 0xFF bytes are only read back and
+    // take half as long as the others, so the time left goes by this, not by bytes.
     int64_t workDone_ = 0;
     std::string path_;
 };

@@ -1,6 +1,5 @@
 #include "firmware/LiveUpdateFirmwareDlg.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <utility>

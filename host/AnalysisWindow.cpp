@@ -2,21 +2,15 @@
 
 #include <algorithm>
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QImage>
-#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <cmath>
-#include <sstream>
 
 #include "analysis/ChannelCatalogue.h"
 #include "analysis/CsvTables.h"
@@ -31,6 +25,9 @@ namespace dornick::host {
 using namespace dornick::analysis;
 
 namespace {
+
+// Room left around the window for a window manager's frame and title bar.
+constexpr int kFrameAllowance = 60;
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -87,21 +84,6 @@ bool WriteText(const QString& path, const std::string& text, QString& error) {
         return false;
     }
     return true;
-}
-
-std::string TableCsv(const QTableWidget* table) {
-    std::string out;
-    for (int c = 0; c < table->columnCount(); ++c)
-        out += (c ? "," : "") + table->horizontalHeaderItem(c)->text().toStdString();
-    out += "\n";
-    for (int r = 0; r < table->rowCount(); ++r) {
-        for (int c = 0; c < table->columnCount(); ++c) {
-            const QTableWidgetItem* item = table->item(r, c);
-            out += (c ? "," : "") + (item ? item->text().toStdString() : std::string());
-        }
-        out += "\n";
-    }
-    return out;
 }
 
 }  // namespace
@@ -256,7 +238,10 @@ void AnalysisWindow::build() {
     status_->setObjectName(QStringLiteral("analysisStatus"));
     status_->setWordWrap(true);
     layout->addWidget(status_);
-    resize(1100, 780);
+    // Room for the views, within the screen's free area with a frame around (a laptop's 768
+    // lines keep the status line in view).
+    const QRect area = screen()->availableGeometry();
+    resize(QSize(1100, 780).boundedTo(area.size() - QSize(kFrameAllowance, kFrameAllowance)));
 }
 
 void AnalysisWindow::say(const QString& text, bool problem) {
@@ -604,7 +589,7 @@ bool AnalysisWindow::exportTo(const QString& path, QString& error) {
                 break;
             }
             case 3: text = CellsCsv(cellTable_); break;
-            default: text = differenceTable_.cells.empty() ? TableCsv(difference_) : CellsCsv(differenceTable_); break;
+            default: text = CellsCsv(differenceTable_); break;
         }
         return WriteText(path, text, error);
     }

@@ -2,7 +2,6 @@
 // A view of the log analysis drawn by its painter: the histogram and the comparison as they
 // are, the scatter with zoom (wheel) and pan (drag); a double click shows everything again.
 #include <QWidget>
-#include <functional>
 
 #include "analysis/draw/Figures.h"
 

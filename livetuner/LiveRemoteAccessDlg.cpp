@@ -56,6 +56,20 @@ constexpr int kCommandButtons[] = {kStartLogging,      kStopLogging,       kDele
                                    kFormatMemory,      kEcuFirmwareUpdate, kIscCalibration,
                                    kRemoteButtonPress, kDownloadLogs,      kFullDiagnostics};
 
+
+// Bit 15 - k stands for error code k; the codes in ascending order.
+std::string ErrorCodesText(uint16_t bits) {
+    std::string text;
+    for (int code = 0; code < 16; ++code) {
+        if (!(bits & (0x8000u >> code))) continue;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(code);
+    }
+    return text.empty() ? "None" : text;
+}
+
+}  // namespace
+
 const char* StateText(int state) {
     switch (state) {
         case state::kIdle:
@@ -82,19 +96,6 @@ const char* StateText(int state) {
             return "";
     }
 }
-
-// Bit 15 - k stands for error code k; the codes in ascending order.
-std::string ErrorCodesText(uint16_t bits) {
-    std::string text;
-    for (int code = 0; code < 16; ++code) {
-        if (!(bits & (0x8000u >> code))) continue;
-        if (!text.empty()) text += ", ";
-        text += std::to_string(code);
-    }
-    return text.empty() ? "None" : text;
-}
-
-}  // namespace
 
 CLiveRemoteAccessDlg::CLiveRemoteAccessDlg(ui::Dialog* parent, bool startEcuUpgrade)
     : Dialog(ids::kTemplateRemoteAccess, parent), m_startEcuUpgrade(startEcuUpgrade) {}

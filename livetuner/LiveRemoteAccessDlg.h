@@ -17,6 +17,10 @@
 
 namespace dornick {
 
+// The console's words for a Live Tuner state code ("Idle", "ECU Upgrade FAILED", ...); empty for
+// a code it has none for.
+const char* StateText(int state);
+
 // Status polls in a row that the Live Tuner left unanswered. It lives as long as the library
 // (a new console does not clear it); every answered poll clears it.
 extern int g_unansweredStatusPolls;
@@ -106,7 +110,8 @@ private:
     int64_t SilentMs() const;
     bool MayClose() const { return !m_busy || SilentMs() >= kSilentCloseMs; }
     void Close();
-    // A message on the notice line, kept until the state changes or another one comes.
+    // A message on the notice line, kept until the state changes, another one comes or 10 s
+    // have passed.
     void Notice(std::string text);
     void ShowNotice();
     // A read failed: say which, and end the console.

@@ -71,7 +71,7 @@ bool CLiveExportLogDlg::ChooseOutput() {
         std::optional<std::string> chosen = FileDialog(request);
         if (!chosen) return false;
         path_ = *chosen;
-        StoreLastFolder(path_, kCsvFolderEntry);
+        StoreLastFolder(path_, entry::kCsv);
         // Written beside the chosen file and put in its place when complete: an export that
         // stops half-way never leaves half a file where the user looks for the whole.
         if (output_.open(path_)) return true;

@@ -12,7 +12,6 @@
 
 namespace dornick {
 
-inline constexpr const char* kCsvFolderEntry = "/csv.bak";
 inline constexpr const char* kCsvFileFilter =
     "Comma Separated Value (CSV) files (*.csv)|*.csv|All Files (*.*)|*.*||";
 

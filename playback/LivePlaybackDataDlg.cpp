@@ -72,7 +72,6 @@ bool CLivePlaybackDataDlg::OnInitDialog() {
     window().setSizeLimits(kMinWidth, kMinHeight, fullWidth_);
     ApplyWindowSize(window().clientSize().width, false);
     PositionChart();
-    scrollOffset_ = 0;
 
     LoadSettings();
     // A settings file that cannot be written has closed the window already.

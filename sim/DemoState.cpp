@@ -37,8 +37,8 @@ void Put16(std::vector<unsigned char>& out, uint16_t v) {
 void PutSection(std::vector<unsigned char>& out, const char* tag,
                 const std::vector<unsigned char>& bytes) {
     out.insert(out.end(), tag, tag + 4);
-    const auto n = static_cast<uint32_t>(bytes.size());
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(n >> shift));
+    out.resize(out.size() + 4);
+    WriteBe32(&out[out.size() - 4], static_cast<uint32_t>(bytes.size()));
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
@@ -134,8 +134,7 @@ bool RestoreDemoState(DemoWorld& world, const std::vector<unsigned char>& bytes)
         if (bytes.size() - at < 8) return false;
         const std::string tag(bytes.begin() + static_cast<long>(at),
                               bytes.begin() + static_cast<long>(at) + 4);
-        const uint32_t n = static_cast<uint32_t>(ReadBe16(bytes.data() + at + 4)) << 16 |
-                           ReadBe16(bytes.data() + at + 6);
+        const uint32_t n = ReadBe32(bytes.data() + at + 4);
         at += 8;
         if (n > bytes.size() - at || sections.size() == 4) return false;
         sections.emplace_back(bytes.begin() + static_cast<long>(at),

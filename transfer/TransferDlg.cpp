@@ -29,14 +29,6 @@ void CTransferDlg::SetLine2(std::string text) {
     SetItemText(ids::kStatusLine2, line2_);
 }
 
-void CTransferDlg::SetProgressRange(int maximum) {
-    SetProgressRange(maximum, 0);
-}
-
-void CTransferDlg::SetProgress(int position) {
-    SetProgress(position, 0);
-}
-
 void CTransferDlg::SetProgressRange(int maximum, int64_t work) {
     SetRange(ids::kProgress, 0, maximum);
     progressText_.start(clock().nowMs(), 0, maximum, work);

@@ -27,12 +27,10 @@ protected:
     void SetLine1(std::string text);
     void SetLine2(std::string text);
     // The bar carries its percentage and, once a few seconds of pace are known, the time left.
-    void SetProgressRange(int maximum);
-    void SetProgress(int position);
     // For work whose steps differ in cost: `work` is the whole of it in a measure of its own,
-    // and the time left goes by the `workDone` given with each position.
-    void SetProgressRange(int maximum, int64_t work);
-    void SetProgress(int position, int64_t workDone);
+    // and the time left goes by the `workDone` given with each position (0: by position).
+    void SetProgressRange(int maximum, int64_t work = 0);
+    void SetProgress(int position, int64_t workDone = 0);
 
     // --- steps ----------------------------------------------------------------------------
     // The work runs from now on.

@@ -83,8 +83,10 @@ public:
     // use, the device is this handle's alone until it closes: another open for use fails
     // with EWOULDBLOCK meanwhile.
     virtual std::unique_ptr<HidDevice> openHidDevice(const std::string& path, OpenFor purpose) = 0;
-    // Whether a program holds the device at `path` for its use: its "name (process N)", or an
-    // empty text when the system cannot tell which program; nothing when none is seen.
+    // Which program holds the device at `path`: its "name (process N)", or an empty text when
+    // the system cannot tell which program; nothing when none is seen. Linux names the holder
+    // of the lock an open for use takes, or failing that (a tty held with TIOCEXCL leaves no
+    // lock) another process that has the node open.
     virtual std::optional<std::string> holderOf(const std::string& /*path*/) {
         return std::nullopt;
     }

@@ -60,14 +60,7 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     posix_spawn_file_actions_adddup2(&actions, options.errOnTerminal ? slave : errPipe[1], 2);
 
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const std::string& mine : options.env)
-            replaced = replaced ||
-                       entry.substr(0, entry.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
-        if (!replaced) env.push_back(entry);
-    }
+    for (char** e = environ; *e; ++e) env.push_back(*e);
     // A later entry for a name replaces an earlier one: the caller's own over a fixture's.
     for (const std::string& mine : options.env) {
         const std::string name = mine.substr(0, mine.find('=') + 1);

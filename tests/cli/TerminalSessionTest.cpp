@@ -93,7 +93,7 @@ TEST_F(CommandLine, TransfersOnATerminalEndTheirBarOnceAndAgreeWithTheirProgress
         const std::string title = std::string("Success (simulated devices): ") + c.success;
         std::vector<std::string> tail = LinesFrom(screen, "Success");
         ASSERT_GE(tail.size(), 3u) << screen.text();
-        // The simulated devices say so even where the export used none.
+        // Only a run on the simulated devices carries their notice in its title.
         if (c.args[0] == "--simulator") {
             EXPECT_EQ(title, tail[0]);
         }
@@ -162,9 +162,7 @@ TEST_F(CommandLine, StatusWatchIsABlockOnATerminalAndChangedLinesInAPipe) {
 
     test::ProgramOptions pipe;
     pipe.timeoutSeconds = 60;
-    pipe.onError = {};
     bool stopped = false;
-    pipe.env = {"DORNICK_TRACE="};
     // Stopped after a few seconds: the pipe got every line once, then only changes.
     pipe.onError = [&](const std::string& err, pid_t child, int) {
         if (!stopped && Contains(err, "Live Tuner Remote Access")) {

@@ -79,7 +79,7 @@ TEST_F(AnalysisWindowTest, ChooseALogDrawAScatterAndExportIt) {
             w.grab().save(QStringLiteral("%1/view%2.png").arg(QString::fromLocal8Bit(grab)).arg(i));
         }
     }
-    // The cells of log 1: the time of its 300 samples, 100 ms each.
+    // The cells of log 1 are shown.
     w.findChild<QTabWidget*>(QStringLiteral("views"))->setCurrentIndex(3);
     auto* cells = w.findChild<QTableWidget*>(QStringLiteral("cells"));
     EXPECT_GT(cells->rowCount(), 0);

@@ -128,8 +128,8 @@ TEST_F(HostWindowTest, KeepsItsWidthAndFitsTheScreen) {
     const QImage picture = window->grab().toImage();
     const double scale = window->devicePixelRatioF();
     picture.save(QStringLiteral("host-window-%1.png").arg(static_cast<int>(scale * 100)));
-    constexpr int kScreenLines = 1080, kFrameAndPanel = 80;
-    EXPECT_LE(window->height() * scale + kFrameAndPanel * scale / 2, kScreenLines)
+    constexpr int kScreenLines = 1080, kFrameAndPanel = 40;  // logical pixels
+    EXPECT_LE(window->height() * scale + kFrameAndPanel * scale, kScreenLines)
         << window->height() << " px at " << scale;
 }
 

@@ -6,16 +6,12 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <cstdlib>
-#include <functional>
 
 #include "PlaybackWindowSupport.h"
 #include "api/Operations.h"

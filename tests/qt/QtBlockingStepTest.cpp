@@ -90,8 +90,9 @@ TEST(QtBlockingStep, DisabledButtonLooksItAndDropsTheClicksMadeMeanwhile) {
     EXPECT_EQ(clicked, dlg.events);
 }
 
-// A step that blocks again right after enabling the button holds the late clicks back until
-// the loop has run freely.
+// A step that blocks again right after enabling the button: a click queued during the first
+// blocking step is still dropped (the button is enabled again when it arrives), and the
+// dialog sees no click at all.
 TEST(QtBlockingStep, ClicksQueuedAcrossTwoBlockingStepsAreDropped) {
     ProbeDialog dlg(ids::kTemplateFlashFirmware);
     dlg.onInit = [](ProbeDialog& d) { d.SetTimer(kStep, 100); };

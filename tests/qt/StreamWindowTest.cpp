@@ -7,9 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <fstream>
 
 #include "PlaybackWindowSupport.h"

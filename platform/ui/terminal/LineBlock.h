@@ -13,8 +13,6 @@ public:
     std::string draw(const std::vector<std::string>& lines);
     // Ends the block (the cursor goes below it): the next draw starts a new one there.
     std::string end();
-    bool drawn() const { return !onScreen_.empty(); }
-    const std::vector<std::string>& lines() const { return onScreen_; }
 
 private:
     std::vector<std::string> onScreen_;

@@ -86,7 +86,6 @@ public:
     // Used by the windows.
     void windowOpened(TerminalWindow* w);
     void windowClosed(TerminalWindow* w);
-    // Texts and bars are drawn once the handler that changed them returned, when they agree.
     // Runs timers and stop requests until the window ended.
     void runModal(TerminalWindow& w);
 
@@ -111,6 +110,8 @@ private:
     // Yes or No (Retry or Cancel) from the flags, the terminal or the refusal.
     bool affirm(bool retryCancel, const OpenPrompt* prompt);
     void write(const std::string& text);
+    // Draws the open windows' texts and bars, after each handler or timer that may have changed
+    // them (so that a text and its bar are drawn together); throttled unless `force`.
     void drawProgress(bool force);
 
     TerminalSettings settings_;

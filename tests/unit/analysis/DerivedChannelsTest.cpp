@@ -2,6 +2,7 @@
 // division by zero left out of the statistics, and one derived channel built on another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "AnalysisTestLogs.h"
@@ -63,9 +64,10 @@ TEST(DerivedChannels, ValuesFollowTheExpressionSampleBySample) {
         EXPECT_TRUE(std::isnan((*log.find("inverse"))[i]));
         EXPECT_EQ(2.0f * ride[i].leanVe, (*log.find("lean"))[i]);
     }
+    // A channel of no finite value is listed, with no value counted.
     const LogStatistics s = ComputeStatistics(log);
-    for (const ChannelStatistics& c : s.channels)
-        if (c.name == "inverse") {
-            EXPECT_EQ(0u, c.count);
-        }
+    const auto inverse = std::find_if(s.channels.begin(), s.channels.end(),
+                                      [](const ChannelStatistics& c) { return c.name == "inverse"; });
+    ASSERT_NE(s.channels.end(), inverse);
+    EXPECT_EQ(0u, inverse->count);
 }

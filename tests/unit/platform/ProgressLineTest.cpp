@@ -3,7 +3,6 @@
 // something of it changes; a rate counts what it names.
 #include <gtest/gtest.h>
 
-#include "platform/ui/terminal/LineBlock.h"
 #include "platform/ui/terminal/ProgressLine.h"
 
 using namespace dornick::ui;

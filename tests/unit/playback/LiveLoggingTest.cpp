@@ -145,9 +145,6 @@ TEST_F(Logging, PagesAreWrittenAsTheLayoutSays) {
     EXPECT_TRUE(boxes().empty());
 }
 
-// The window's ways out of a log all write its last page with the end marker: the switch to
-// playback, the way back to idle after a failed connect, closing the window, and a window that
-// ends some other way.
 // While it logs, the window says where to, how many records, how large the file is and for how
 // long, at the screen's pace; once it stops, what the file holds. A long file name loses its
 // middle rather than the line its end.
@@ -183,6 +180,9 @@ TEST_F(Logging, TheLoggingLineCountsUpAndSaysWhenItStopped) {
     EXPECT_EQ(2u + 2 * 528, TempDir::read(path).size());
 }
 
+// The window's ways out of a log all write its last page with the end marker: the switch to
+// playback, the way back to idle after a failed connect, closing the window, and a window that
+// ends some other way.
 TEST_F(Logging, EveryWayOutWritesTheLastPage) {
     enum class Way { Playback, FailedConnect, Close, Destroyed };
     struct Case {
