@@ -10,7 +10,8 @@
 namespace dornick::host {
 
 FigureView::FigureView(bool zoomable, QWidget* parent) : QWidget(parent), zoomable_(zoomable) {
-    setMinimumSize(480, 320);
+    // Small enough for a laptop screen at twice the size: the window, not the figure, sets the room.
+    setMinimumSize(320, 180);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     if (zoomable) setToolTip(QStringLiteral("Wheel: zoom; drag: pan; double click: everything"));
 }
