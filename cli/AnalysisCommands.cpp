@@ -283,6 +283,26 @@ Outcome RunCells(Context& c) {
     AnalysisData data;
     Outcome failed;
     if (!Load(c, c.invocation.operands[0], request, data, failed)) return failed;
+    // A log without the channel (a full-record channel of a log of short records) would leave
+    // every cell blank, as if the engine had never been there: say so instead.
+    for (const std::string& name : request.columns) {
+        std::string missing;
+        int logsMissing = 0;
+        bool anywhere = false;
+        for (const LogColumns* log : data.views()) {
+            if (log->find(name)) {
+                anywhere = true;
+                continue;
+            }
+            missing += (missing.empty() ? "" : ", ") + std::to_string(ShownLogNumber(log->logNumber));
+            ++logsMissing;
+        }
+        if (missing.empty()) continue;
+        c.tell("dornick: no " + name + (logsMissing == 1 ? " in log " : " in logs ") + missing +
+               " (a log of short records carries " +
+               "no full-record channel)\n");
+        if (!anywhere) return Outcome::Failed("no " + name + " in the logs chosen");
+    }
     CellTable table;
     if (!MakeCells(c, data.views(), table, why)) return Outcome::Usage(why);
     c.result.set("cells", CellsJson(table));

@@ -146,12 +146,16 @@ TEST_F(AnalysisCommands, BadInputIsRefusedWithItsReason) {
         const char* says;
     };
     const std::string junk = dir.file("junk.ltl", "nonsense");
+    const std::vector<unsigned char> shortLog = test::LogFileBytes({{false, test::Ride(50)}});
+    const std::string shortRide = dir.file("short.ltl", std::string(shortLog.begin(), shortLog.end()));
     const Case cases[] = {
         {{"log-stats", junk}, 1, "Log File Corrupt or Invalid Type."},
         {{"log-stats", path, "--log", "7"}, 1, "no log 7 (its logs: 1, 2)"},
         {{"log-stats", path, "--log", "0"}, 2, "--log takes a log number from 1 to 8192"},
         {{"compare", path + ":0", path + ":1"}, 2, "a log number is 1 to 8192"},
         {{"log-stats", path, "--define", "x = rpm +"}, 2, "at character"},
+        // Cells left blank as if the engine had never been there would be a wrong answer.
+        {{"cells", shortRide, "--value", "lean-ve"}, 1, "no lean-ve in log 1 (a log of short records"},
         {{"plot", path, "--x", "boost", "--out", dir.file("p.png")}, 1, "no channel \"boost\""},
         {{"plot", path, "--x", "rpm", "--out", dir.file("p.jpg")}, 1, ".png or .svg"},
         {{"compare", path, path}, 2, "name one as FILE:LOG"},
