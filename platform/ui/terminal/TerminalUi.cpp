@@ -98,9 +98,11 @@ public:
           title_(windowTitle(tpl)),
           line_(settings.redraw, settings.columns, settings.progressUnit),
           shown_(settings.showWindows) {
-        // A bar that is not the transfer's own shows a level (a console's log usage).
+        // The console's bar shows a level (its log usage, on the id transfers use for theirs);
+        // every other window's bar is its work.
         for (const ControlTemplate& c : tpl.controls)
-            if (c.kind == ControlKind::ProgressBar) line_.setBar(Place(c), c.id != ids::kProgress);
+            if (c.kind == ControlKind::ProgressBar)
+                line_.setBar(Place(c), tpl.id == ids::kTemplateRemoteAccess);
         ui_.windowOpened(this);
     }
     ~TerminalWindow() override { ui_.windowClosed(this); }

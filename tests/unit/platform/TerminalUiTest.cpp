@@ -42,7 +42,7 @@ struct Output {
 // A dialog whose handlers the test writes.
 class Scripted : public Dialog {
 public:
-    Scripted() : Dialog(ids::kTemplateDownloadLogs) {}
+    explicit Scripted(int templateId = ids::kTemplateDownloadLogs) : Dialog(templateId) {}
     std::function<void(Scripted&)> init;
     std::function<void(Scripted&, int)> timer;
     int cancels = 0;
@@ -53,6 +53,8 @@ public:
     using Dialog::EndDialog;
     using Dialog::KillTimer;
     using Dialog::SetItemText;
+    using Dialog::SetPos;
+    using Dialog::SetRange;
     using Dialog::SetTimer;
 
 protected:
@@ -269,4 +271,27 @@ TEST(TerminalUi, MessageBoxesReadAsTitleAndText) {
                         "LiveTuner.dud\n"))
         << text;
     EXPECT_EQ(std::string::npos, text.find("::"));
+}
+
+// The console's bar is its log usage, a level: in a log it reports no share of work done (nor,
+// on a terminal, a rate), whatever unit the command's transfers count. A download's bar is
+// work, reported in tenths.
+TEST(TerminalUi, TheConsolesBarIsALevelAndATransfersBarIsWork) {
+    for (const int templateId : {ids::kTemplateRemoteAccess, ids::kTemplateDownloadLogs}) {
+        SCOPED_TRACE(templateId);
+        Output out;
+        {
+            TerminalUi ui(Settings(out.fds[1], Answers::Yes));
+            Scripted dlg(templateId);
+            dlg.init = [](Scripted& d) {
+                d.SetRange(ids::kProgress, 0, 100);
+                for (int pos = 10; pos <= 100; pos += 10) d.SetPos(ids::kProgress, pos);
+                d.EndDialog(IDOK);
+            };
+            EXPECT_EQ(IDOK, dlg.DoModal());
+        }
+        const bool work = templateId == ids::kTemplateDownloadLogs;
+        const std::string text = out.text();
+        EXPECT_EQ(work, text.find("%\n") != std::string::npos) << text;
+    }
 }
