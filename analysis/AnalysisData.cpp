@@ -33,13 +33,15 @@ bool DecodeForAnalysis(const LoadedLogFile& file, const AnalysisRequest& request
                        std::vector<LogColumns>& logs, std::string& error,
                        const Progress& progress) {
     ColumnMask mask;
-    if (request.columns.empty()) mask.set();
+    if (request.columns.empty() && !request.statisticsOnly) mask.set();
     for (const std::string& name : request.columns) {
         if (!CheckColumnName(name, request.derived, error)) return false;
         if (name == kTimeColumnName) mask.set(kTimeColumn);
         if (const ChannelInfo* c = FindDecodedChannel(name)) mask.set(static_cast<std::size_t>(c->index));
     }
     mask |= ColumnsUsedBy(request.derived);
+    // A derived channel has a value for every record, one that reads no channel included.
+    if (!request.derived.empty()) mask.set(kTimeColumn);
 
     std::vector<int> chosen = file.logs;
     if (request.log) {
@@ -51,7 +53,8 @@ bool DecodeForAnalysis(const LoadedLogFile& file, const AnalysisRequest& request
         chosen = {*request.log};
     }
     logs.clear();  // the old columns go before the new ones are reserved
-    logs = DecodeLogs(file, chosen, mask, progress);
+    const bool tally = request.columns.empty() || request.statisticsOnly;
+    logs = DecodeLogs(file, chosen, mask, tally, progress);
     for (LogColumns& log : logs)
         if (!EvaluateDerived(request.derived, log, error)) return false;
     return true;

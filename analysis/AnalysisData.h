@@ -12,8 +12,10 @@ namespace dornick::analysis {
 
 struct AnalysisRequest {
     std::optional<int> log;  // none: every log of the file
-    // The columns the views read; empty: every decoded channel (the statistics).
+    // The columns the views read; empty: every decoded channel, with the statistics' sums.
     std::vector<std::string> columns;
+    // The statistics alone: their sums, and no column but those the derived channels need.
+    bool statisticsOnly = false;
     std::vector<DerivedChannel> derived;
 };
 

@@ -40,10 +40,10 @@ const std::vector<float>* LogColumns::find(std::string_view name) const {
 
 namespace {
 
-// The seconds a sample at `t` stands for when the next is at `next`; across a pause (or a clock
-// that went back), `last`, the interval before it.
-float Interval(uint32_t t, uint32_t next, float last) {
-    if (next >= t && next - t <= kMaxSampleIntervalMs) return static_cast<float>(next - t) / 1000.0f;
+// The milliseconds a sample at `t` stands for when the next is at `next`; across a pause (or a
+// clock that went back), `last`, the interval before it.
+uint32_t IntervalMs(uint32_t t, uint32_t next, uint32_t last) {
+    if (next >= t && next - t <= kMaxSampleIntervalMs) return next - t;
     return last;
 }
 
@@ -58,6 +58,7 @@ bool Prepare(const LoadedLogFile& file, int logNumber, const ColumnMask& columns
     out.records = e.recordCount;
     // Without a stride every record would be read at the log's first byte.
     if (e.bytesPerPage == 0) return false;
+    if (columns.none()) return true;
     const std::size_t n = e.recordCount;
     out.timeMs.reserve(n);
     out.weight.reserve(n);
@@ -74,30 +75,32 @@ void AddSpans(const LogColumns& log, std::vector<MemorySpan>& spans) {
     for (const std::vector<float>& c : log.decoded) spans.push_back({c.data(), c.capacity() * sizeof(float)});
 }
 
-// One pass over the log's records into the reserved columns. A record's weight is known when
-// the next one is read, so the sums take each record one record late.
-void Fill(const LoadedLogFile& file, const ColumnMask& columns, LogColumns& out,
+// One pass over the log's records into the reserved columns, and into the tally when there is
+// one. A record's weight is known when the next one is read, so each is weighed and tallied one
+// record late.
+void Fill(const LoadedLogFile& file, const ColumnMask& columns, FieldTally* tally, LogColumns& out,
           const Progress& progress) {
     std::vector<int> wanted;
     for (int ch = 1; ch < kChannelCount; ++ch)
         if (columns[static_cast<std::size_t>(ch)]) wanted.push_back(ch);
-    std::shared_ptr<RecordSums> sums;
-    if (wanted.size() == kChannelCount - 1) sums = std::make_shared<RecordSums>();
+    // Every channel: whole records decoded. A few (a scatter, a cells table) are read alone,
+    // which costs a fraction of that; the statistics alone read no channel here.
+    const bool whole = wanted.size() == kChannelCount - 1;
+    const bool keep = columns.any();
+    if (tally) tally->begin(out.full());
 
     const std::size_t n = static_cast<std::size_t>(out.records);
     const AnalogCalibration volts{};  // plain volts, as the CSV export writes them
     DecodedSample sample;
-    std::array<float, kChannelCount> previous{};
-    float weight = 0.0f;
+    const unsigned char* previous = nullptr;
+    uint32_t previousMs = 0, weightMs = 0;
     constexpr std::size_t kProgressStep = 1 << 16;
     for (std::size_t r = 0; r < n; ++r) {
         if (progress && r % kProgressStep == 0) progress(r, n);
         const int32_t offset = RecordOffset(file.directory, out.logNumber, static_cast<int32_t>(r));
         uint8_t type = 0;
-        // Every channel for the sums; a few (a scatter, a cells table) read alone, which costs
-        // a fraction of decoding the whole record.
-        const bool sound = sums ? DecodeLogRecord(file.data, offset, volts, sample, type)
-                                : CheckLogRecord(file.data.data(), file.data.size(), offset, type);
+        const bool sound = whole ? DecodeLogRecord(file.data, offset, volts, sample, type)
+                                 : CheckLogRecord(file.data.data(), file.data.size(), offset, type);
         if (!sound) continue;
         // A damaged page may hold a record of the other kind: its fields would be misread.
         if (LogRecord::SizeOf(type) != out.recordSize) continue;
@@ -105,38 +108,41 @@ void Fill(const LoadedLogFile& file, const ColumnMask& columns, LogColumns& out,
         const std::size_t span = LogRecord::SpanOf(type);
         const uint32_t t = uint32_t{ReadBe16(record + span + LogRecord::kTimeSecondsAfterSpan)} * 1000 +
                            ReadBe16(record + span + LogRecord::kTimeMillisecondsAfterSpan);
-        if (out.timeMs.empty()) {
+        if (!previous) {
             out.ecuTypeText = EcuTypeText(record[LogRecord::kEcuType]);
             out.firmwareText = FirmwareVersionText(record[LogRecord::kFirmwareMajor],
                                                    record[LogRecord::kFirmwareMinor]);
         } else {
-            weight = Interval(out.timeMs.back(), t, weight);
-            out.weight.push_back(weight);
-            if (sums) sums->add(previous, weight);
+            weightMs = IntervalMs(previousMs, t, weightMs);
+            if (keep) out.weight.push_back(static_cast<float>(weightMs) / 1000.0f);
+            if (tally) tally->add(previous, previousMs, weightMs);
         }
+        previous = record;
+        previousMs = t;
+        if (!keep) continue;
         out.timeMs.push_back(t);
         for (int ch : wanted)
             out.decoded[static_cast<std::size_t>(ch)].push_back(
-                sums ? sample.channelValue[ch] : DecodeChannelValue(record, type, ch, volts));
+                whole ? sample.channelValue[ch] : DecodeChannelValue(record, type, ch, volts));
         if (out.full()) out.errorCodes.push_back(ReadBe16(record + LogRecord::kErrorCodes));
-        if (sums) previous = sample.channelValue;
     }
-    if (!out.timeMs.empty()) {
-        out.weight.push_back(weight);
-        if (sums) sums->add(previous, weight);
+    if (previous) {
+        if (keep) out.weight.push_back(static_cast<float>(weightMs) / 1000.0f);
+        if (tally) tally->add(previous, previousMs, weightMs);
     }
     if (columns[kTimeColumn]) {
         std::vector<float>& time = out.decoded[kTimeColumn];
         for (uint32_t ms : out.timeMs) time.push_back(static_cast<float>(ms) / 1000.0f);
     }
-    out.sums = std::move(sums);
+    if (tally) out.tally = std::make_shared<const LogSums>(tally->finish());
     if (progress) progress(n, n);
 }
 
 }  // namespace
 
 std::vector<LogColumns> DecodeLogs(const LoadedLogFile& file, const std::vector<int>& logNumbers,
-                                   const ColumnMask& columns, const Progress& progress) {
+                                   const ColumnMask& columns, bool tally,
+                                   const Progress& progress) {
     std::vector<LogColumns> logs(logNumbers.size());
     std::vector<bool> readable(logNumbers.size());
     std::vector<MemorySpan> spans;
@@ -148,12 +154,14 @@ std::vector<LogColumns> DecodeLogs(const LoadedLogFile& file, const std::vector<
         total += static_cast<std::size_t>(logs[i].records);
     }
     UseLargePages(std::move(spans));
+    std::unique_ptr<FieldTally> tallies;
+    if (tally) tallies = std::make_unique<FieldTally>();
     std::size_t before = 0;
     for (std::size_t i = 0; i < logs.size(); ++i) {
         if (!readable[i]) continue;
         Progress step;
         if (progress) step = [&](std::size_t done, std::size_t) { progress(before + done, total); };
-        Fill(file, columns, logs[i], step);
+        Fill(file, columns, tallies.get(), logs[i], step);
         before += static_cast<std::size_t>(logs[i].records);
     }
     return logs;

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/ChannelSums.h"
+#include "analysis/FieldTally.h"
 #include "logdata/Channels.h"
 #include "logdata/LogFile.h"
 
@@ -56,10 +56,11 @@ struct LogColumns {
     std::vector<std::pair<std::string, std::vector<float>>> derived;
     std::string ecuTypeText;  // of the first valid record
     std::string firmwareText;
-    // When every channel is decoded (the statistics' request), their sums taken as the records
-    // were read, so that the statistics need no second pass; null otherwise.
-    std::shared_ptr<const RecordSums> sums;
+    // The sums of every channel taken as the records were read, when the statistics were asked
+    // for: then they need no columns and no second pass. Null otherwise.
+    std::shared_ptr<const LogSums> tally;
 
+    // Valid records in the columns (none when only the statistics' sums were taken).
     std::size_t size() const { return timeMs.size(); }
     bool full() const { return recordSize == 55; }
     double seconds() const;  // the time the log's valid records stand for
@@ -72,8 +73,11 @@ using Progress = std::function<void(std::size_t done, std::size_t total)>;
 
 // Decodes logs `logNumbers` of `file`: every record of each log the pages count, those that
 // fail their checks left out. The columns are reserved together (in large pages where the
-// system allows); progress goes over all of them, by records.
+// system allows); with no column asked for, none is kept, the sample times and weights
+// included. `tally` takes every channel's sums for the statistics as well. Progress goes over
+// all the logs, by records.
 std::vector<LogColumns> DecodeLogs(const LoadedLogFile& file, const std::vector<int>& logNumbers,
-                                   const ColumnMask& columns, const Progress& progress = {});
+                                   const ColumnMask& columns, bool tally,
+                                   const Progress& progress = {});
 
 }  // namespace dornick::analysis

@@ -20,10 +20,8 @@ std::vector<double> DefaultBandEdges(const std::vector<float>& values) {
     return edges;
 }
 
-namespace {
-
-ChannelStatistics Summary(const std::string& name, const ChannelSums& sums,
-                          const std::vector<double>& bandEdges) {
+ChannelStatistics SummariseSums(const std::string& name, const ChannelSums& sums,
+                                const std::vector<double>& bandEdges) {
     ChannelStatistics s;
     s.name = name;
     constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -45,41 +43,43 @@ ChannelStatistics Summary(const std::string& name, const ChannelSums& sums,
     return s;
 }
 
-}  // namespace
-
 ChannelStatistics SummariseChannel(const std::string& name, const std::vector<float>& values,
                                    const std::vector<float>& weights,
                                    const std::vector<double>& bandEdges) {
     ChannelSums sums(bandEdges.size());
     const std::size_t n = std::min(values.size(), weights.size());
     for (std::size_t i = 0; i < n; ++i) sums.add(values[i], weights[i], bandEdges);
-    return Summary(name, sums, bandEdges);
+    return SummariseSums(name, sums, bandEdges);
 }
 
-LogStatistics ComputeStatistics(const LogColumns& log) {
-    LogStatistics st;
-    st.logNumber = log.logNumber;
-    st.records = log.records;
+namespace {
+
+// From the sums taken as the log was read.
+void FromTally(const LogSums& tally, LogStatistics& st) {
+    st.validRecords = tally.records;
+    st.startMs = tally.firstMs;
+    st.endMs = tally.lastMs;
+    st.seconds = static_cast<double>(tally.milliseconds) / 1000.0;
+    for (const ChannelInfo& c : DecodedChannels())
+        if (const std::optional<ChannelSums>& sums = tally.channels[static_cast<std::size_t>(c.index)])
+            st.channels.push_back(SummariseSums(c.name, *sums, c.bandEdges));
+    for (int code = 0; code < 16; ++code) {
+        const CodeSeen& seen = tally.codes[static_cast<std::size_t>(code)];
+        if (seen.samples > 0) st.errors.push_back({code, seen.samples, seen.firstMs, seen.lastMs});
+    }
+}
+
+// From the columns, a second pass.
+void FromColumns(const LogColumns& log, LogStatistics& st) {
     st.validRecords = log.size();
-    st.full = log.full();
-    st.ecuTypeText = log.ecuTypeText;
-    st.firmwareText = log.firmwareText;
     if (!log.timeMs.empty()) {
         st.startMs = log.timeMs.front();
         st.endMs = log.timeMs.back();
     }
     st.seconds = log.seconds();
-    for (const ChannelInfo& c : DecodedChannels()) {
-        const std::vector<float>* v = log.find(c.name);
-        if (!v) continue;
-        ChannelSums sums(c.bandEdges.size());
-        if (log.sums && log.sums->records() == v->size() && log.sums->channel(c.index, sums))
-            st.channels.push_back(Summary(c.name, sums, c.bandEdges));
-        else
+    for (const ChannelInfo& c : DecodedChannels())
+        if (const std::vector<float>* v = log.find(c.name))
             st.channels.push_back(SummariseChannel(c.name, *v, log.weight, c.bandEdges));
-    }
-    for (const auto& [name, values] : log.derived)
-        st.channels.push_back(SummariseChannel(name, values, log.weight, DefaultBandEdges(values)));
 
     // Error codes are rare: one pass, looking closer only at samples that carry one.
     std::array<ErrorCodeSeen, 16> seen{};
@@ -98,6 +98,21 @@ LogStatistics ComputeStatistics(const LogColumns& log) {
         e.code = code;
         if (e.samples > 0) st.errors.push_back(e);
     }
+}
+
+}  // namespace
+
+LogStatistics ComputeStatistics(const LogColumns& log) {
+    LogStatistics st;
+    st.logNumber = log.logNumber;
+    st.records = log.records;
+    st.full = log.full();
+    st.ecuTypeText = log.ecuTypeText;
+    st.firmwareText = log.firmwareText;
+    if (log.tally) FromTally(*log.tally, st);
+    else FromColumns(log, st);
+    for (const auto& [name, values] : log.derived)
+        st.channels.push_back(SummariseChannel(name, values, log.weight, DefaultBandEdges(values)));
     return st;
 }
 

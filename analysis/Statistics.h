@@ -43,6 +43,10 @@ struct LogStatistics {
     std::vector<ErrorCodeSeen> errors;
 };
 
+// A channel's statistics from its sums.
+ChannelStatistics SummariseSums(const std::string& name, const ChannelSums& sums,
+                                const std::vector<double>& bandEdges);
+
 // A channel's statistics from its values, the weights of its samples and the band edges.
 ChannelStatistics SummariseChannel(const std::string& name, const std::vector<float>& values,
                                    const std::vector<float>& weights,

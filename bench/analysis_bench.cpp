@@ -1,10 +1,12 @@
-// Log analysis on a file of 17 logs, a million full records (59 MB), each against decoding alone in the
-// same run: BM_DecodeOnly decodes every record of every log into its sample and nothing more
-// (the floor); BM_DecodeColumns keeps every channel as columns; BM_Statistics decodes and
-// computes every channel's statistics; BM_Cells decodes rpm, tps and lean VE and fills the
-// cells table. BM_Scatter rasterises a million decoded points into 1000 x 700, as a redraw
-// of the scatter (a pan or zoom) does; BM_ScatterPainted paints the whole coloured scatter
-// picture (axes, raster and colour bar) into a 1000 x 700 image.
+// Log analysis on a file of 17 logs, a million full records (59 MB), each against decoding alone
+// in the same run: BM_DecodeOnly decodes every record of every log into its sample and nothing
+// more (the floor); BM_CheckOnly only checks every record; BM_DecodeColumns keeps every channel
+// as columns; BM_Statistics computes every channel's statistics as log-stats does (no column
+// kept), BM_StatisticsWithColumns as the analysis window does (every column kept); BM_Cells
+// decodes rpm, tps and lean VE and fills the cells table. BM_Scatter rasterises a million
+// decoded points into 1000 x 700, as a redraw of the scatter (a pan or zoom) does;
+// BM_ScatterPainted paints the whole coloured scatter picture (axes, raster and colour bar)
+// into a 1000 x 700 image.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -60,9 +62,10 @@ BigLog& Log() {
     return log;
 }
 
-std::vector<LogColumns> Decode(const std::vector<std::string>& columns) {
+std::vector<LogColumns> Decode(const std::vector<std::string>& columns, bool statisticsOnly = false) {
     AnalysisRequest request;
     request.columns = columns;
+    request.statisticsOnly = statisticsOnly;
     std::vector<LogColumns> logs;
     std::string error;
     if (!DecodeForAnalysis(Log().file, request, logs, error)) std::abort();
@@ -90,6 +93,23 @@ void BM_DecodeOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond);
 
+// Every record's checks and nothing read: below this no view that trusts its records can go.
+void BM_CheckOnly(benchmark::State& state) {
+    const LoadedLogFile& f = Log().file;
+    for (auto _ : state) {
+        std::size_t valid = 0;
+        for (int n : f.logs) {
+            const int count = f.directory.entries[static_cast<std::size_t>(n)].recordCount;
+            for (int r = 0; r < count; ++r) {
+                uint8_t type = 0;
+                valid += CheckLogRecord(f.data.data(), f.data.size(), RecordOffset(f.directory, n, r), type);
+            }
+        }
+        benchmark::DoNotOptimize(valid);
+    }
+}
+BENCHMARK(BM_CheckOnly)->Unit(benchmark::kMillisecond);
+
 void BM_DecodeColumns(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -104,13 +124,23 @@ void BM_DecodeColumns(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeColumns)->Unit(benchmark::kMillisecond);
 
+// The statistics alone, as log-stats takes them: no column kept.
 void BM_Statistics(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::vector<LogColumns> logs = Decode({}, true);
+        for (const LogColumns& l : logs) benchmark::DoNotOptimize(ComputeStatistics(l));
+    }
+}
+BENCHMARK(BM_Statistics)->Unit(benchmark::kMillisecond);
+
+// As the analysis window takes them: every channel kept as a column for the other views too.
+void BM_StatisticsWithColumns(benchmark::State& state) {
     for (auto _ : state) {
         const std::vector<LogColumns> logs = Decode({});
         for (const LogColumns& l : logs) benchmark::DoNotOptimize(ComputeStatistics(l));
     }
 }
-BENCHMARK(BM_Statistics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatisticsWithColumns)->Unit(benchmark::kMillisecond);
 
 void BM_Cells(benchmark::State& state) {
     for (auto _ : state) {

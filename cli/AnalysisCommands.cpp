@@ -213,6 +213,7 @@ Outcome RunLogStats(Context& c) {
     std::string why;
     if (!Request(c, request, why)) return Outcome::Usage(why);
     if (Has(c, "csv") && c.invocation.json) return Outcome::Usage("--csv and --json: choose one");
+    request.statisticsOnly = true;
     AnalysisData data;
     Outcome failed;
     if (!Load(c, c.invocation.operands[0], request, data, failed)) return failed;
@@ -278,6 +279,7 @@ Outcome RunCells(Context& c) {
     std::string why;
     if (!Request(c, request, why)) return Outcome::Usage(why);
     if (Has(c, "csv") && c.invocation.json) return Outcome::Usage("--csv and --json: choose one");
+    request.statisticsOnly = true;
     request.columns = {Option(c, "x", "rpm"), Option(c, "y", "tps")};
     if (Has(c, "value")) request.columns.push_back(Option(c, "value"));
     AnalysisData data;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "AnalysisTestLogs.h"
+#include "analysis/ChannelCatalogue.h"
 #include "analysis/DerivedChannels.h"
 #include "analysis/Statistics.h"
 #include "logdata/DecodedSample.h"
@@ -70,4 +71,39 @@ TEST(DerivedChannels, ValuesFollowTheExpressionSampleBySample) {
                                       [](const ChannelStatistics& c) { return c.name == "inverse"; });
     ASSERT_NE(s.channels.end(), inverse);
     EXPECT_EQ(0u, inverse->count);
+}
+
+TEST(DerivedChannels, StatisticsAloneStillEvaluateThemOverEveryRecord) {
+    // The statistics keep no column of their own: a derived channel gets those it reads, and
+    // one that reads none (a constant, alone or not) still has a value for every record.
+    const std::vector<LogRecordFields> ride = Ride(40);
+    double load = 0;
+    for (const LogRecordFields& f : ride) load += f.manifoldPressure / 10.0 * (f.throttlePosition / 10.0) / 100;
+    for (const std::vector<const char*>& texts :
+         {std::vector<const char*>{"load = map * tps / 100", "five = 5"}, std::vector<const char*>{"five = 5"}}) {
+        SCOPED_TRACE(texts.front());
+        std::vector<DerivedChannel> defs;
+        for (const char* text : texts) {
+            DerivedChannel d;
+            DefinitionError e;
+            ASSERT_TRUE(ParseDerivedChannel(text, defs, d, e)) << text << ": " << e.message();
+            defs.push_back(d);
+        }
+        AnalysisRequest request;
+        request.statisticsOnly = true;
+        request.derived = defs;
+        AnalysedFile file({{true, ride}}, request);
+        const LogStatistics s = ComputeStatistics(file.log());
+        ASSERT_EQ(DecodedChannels().size() + defs.size(), s.channels.size());
+        const ChannelStatistics& five = s.channels.back();
+        EXPECT_EQ(40u, five.count);
+        EXPECT_EQ(5.0, five.mean);
+        if (defs.size() == 2) {
+            const ChannelStatistics& l = s.channels[s.channels.size() - 2];
+            EXPECT_EQ("load", l.name);
+            EXPECT_EQ(40u, l.count);
+            EXPECT_NEAR(load / 40, l.mean, 1e-3);
+        }
+        EXPECT_EQ(nullptr, file.log().find("rpm"));  // read by none of them: not kept
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "AnalysisTestLogs.h"
 #include "analysis/ChannelCatalogue.h"
+#include "analysis/FieldTally.h"
 #include "analysis/Statistics.h"
 
 using namespace dornick;
@@ -153,44 +154,134 @@ TEST(Statistics, ADamagedFileIsReadAsFarAsItGoes) {
     }
     EXPECT_EQ(nullptr, some.logs[0].find("ect"));
 
+    // The statistics alone count the same samples.
+    AnalysisRequest alone;
+    alone.statisticsOnly = true;
+    AnalysisData bare;
+    ASSERT_TRUE(LoadForAnalysis(path, alone, bare, error)) << error;
+    const LogStatistics s = ComputeStatistics(bare.logs[0]);
+    EXPECT_EQ(98u, s.validRecords);
+    EXPECT_EQ(98u, Channel(s, "rpm").count);
+    EXPECT_GE(Channel(s, "rpm").min, 1000.0);
+
     const std::string junk = dir.file("junk.ltl", "not a log");
     EXPECT_FALSE(LoadForAnalysis(junk, {}, data, error));
     EXPECT_NE(std::string::npos, error.find("Log File Corrupt or Invalid Type."));
 }
 
-TEST(Statistics, SumsTakenWhileDecodingEqualThoseOfTheColumns) {
-    // A ride with a pause and a clock that goes back (weights that are not the plain interval),
-    // and values on band edges: throttle at 5 %, enrichment at 0.05 ms (no float is exactly it).
+namespace {
+
+// Equal but for the rounding of sums taken in another order (and of weights kept as floats in
+// the columns).
+void ExpectClose(double expected, double actual, const char* what) {
+    EXPECT_NEAR(expected, actual, 1e-7 * std::max(1.0, std::fabs(expected))) << what;
+}
+
+void ExpectSameStatistics(const ChannelStatistics& expected, const ChannelStatistics& actual) {
+    EXPECT_EQ(expected.count, actual.count);
+    EXPECT_EQ(expected.min, actual.min);
+    EXPECT_EQ(expected.max, actual.max);
+    ExpectClose(expected.mean, actual.mean, "mean");
+    ExpectClose(expected.stddev, actual.stddev, "stddev");
+    ExpectClose(expected.timeMean, actual.timeMean, "time mean");
+    ASSERT_EQ(expected.bands.size(), actual.bands.size());
+    for (std::size_t b = 0; b < actual.bands.size(); ++b)
+        ExpectClose(expected.bands[b].seconds, actual.bands[b].seconds, "band");
+}
+
+// A ride with a pause and a clock that goes back (weights that are not the plain interval),
+// values on band edges (throttle at 5 %, enrichment at 0.05 ms, which no float is exactly),
+// adjustments below and above zero, and error codes.
+ChannelStatistics SummaryOf(const ChannelInfo& c, const ChannelSums& sums) {
+    return SummariseSums(c.name, sums, c.bandEdges);
+}
+
+std::vector<LogRecordFields> EdgyRide() {
     std::vector<LogRecordFields> ride = Ride(300);
     for (std::size_t i = 0; i < ride.size(); ++i) {
         if (i % 7 == 0) ride[i].throttlePosition = 50;
         ride[i].accelEnrichment = i % 3 == 0 ? 800 : static_cast<int32_t>(i * 97);
         ride[i].timingAdjust = static_cast<int8_t>(static_cast<int>(i % 5) - 2);
+        ride[i].injector1VeAdjust = static_cast<int8_t>(-static_cast<int>(i % 120));
+        ride[i].analog1Raw = static_cast<uint16_t>(i * 211 % 1024);
     }
     ride[120] = At(60000, ride[120]);
     ride[200] = At(1000, ride[200]);
-    AnalysedFile file({{true, ride}});
-    const LogColumns& log = file.log();
-    ASSERT_NE(nullptr, log.sums);  // every channel was asked for: summed as it was read
+    return ride;
+}
 
-    const LogStatistics s = ComputeStatistics(log);
-    for (const ChannelInfo& c : DecodedChannels()) {
-        SCOPED_TRACE(c.name);
-        const ChannelStatistics fromColumn = SummariseChannel(c.name, *log.find(c.name), log.weight, c.bandEdges);
-        const ChannelStatistics& decoded = Channel(s, c.name);
-        EXPECT_EQ(fromColumn.count, decoded.count);
-        EXPECT_EQ(fromColumn.min, decoded.min);
-        EXPECT_EQ(fromColumn.max, decoded.max);
-        EXPECT_EQ(fromColumn.mean, decoded.mean);
-        EXPECT_EQ(fromColumn.stddev, decoded.stddev);
-        EXPECT_EQ(fromColumn.timeMean, decoded.timeMean);
-        ASSERT_EQ(fromColumn.bands.size(), decoded.bands.size());
-        for (std::size_t b = 0; b < decoded.bands.size(); ++b)
-            EXPECT_EQ(fromColumn.bands[b].seconds, decoded.bands[b].seconds) << b;
+}  // namespace
+
+TEST(Statistics, SumsTakenWhileDecodingEqualThoseOfTheColumns) {
+    const std::vector<LogRecordFields> ride = EdgyRide();
+    AnalysedFile whole({{true, ride}});
+    const LogColumns& log = whole.log();
+    ASSERT_NE(nullptr, log.tally);  // every channel was asked for: the sums taken as it was read
+
+    // The statistics alone keep no column and come to the same.
+    AnalysisRequest alone;
+    alone.statisticsOnly = true;
+    AnalysedFile bare({{true, ride}}, alone);
+    ASSERT_NE(nullptr, bare.log().tally);
+    EXPECT_EQ(0u, bare.log().size());
+    for (const std::vector<float>& column : bare.log().decoded) EXPECT_TRUE(column.empty());
+    EXPECT_TRUE(bare.log().weight.empty());
+
+    LogColumns columnsOnly = log;  // the same columns, summed in a second pass
+    columnsOnly.tally = nullptr;
+    const LogStatistics fromColumns = ComputeStatistics(columnsOnly);
+    for (const LogStatistics& s : {ComputeStatistics(log), ComputeStatistics(bare.log())}) {
+        EXPECT_EQ(fromColumns.validRecords, s.validRecords);
+        EXPECT_EQ(fromColumns.startMs, s.startMs);
+        EXPECT_EQ(fromColumns.endMs, s.endMs);
+        ExpectClose(fromColumns.seconds, s.seconds, "seconds");
+        ASSERT_EQ(fromColumns.errors.size(), s.errors.size());
+        for (std::size_t e = 0; e < s.errors.size(); ++e) {
+            EXPECT_EQ(fromColumns.errors[e].code, s.errors[e].code);
+            EXPECT_EQ(fromColumns.errors[e].samples, s.errors[e].samples);
+            EXPECT_EQ(fromColumns.errors[e].firstMs, s.errors[e].firstMs);
+            EXPECT_EQ(fromColumns.errors[e].lastMs, s.errors[e].lastMs);
+        }
+        ASSERT_EQ(DecodedChannels().size(), s.channels.size());
+        for (std::size_t c = 0; c < s.channels.size(); ++c) {
+            SCOPED_TRACE(s.channels[c].name);
+            EXPECT_EQ(fromColumns.channels[c].name, s.channels[c].name);
+            ExpectSameStatistics(fromColumns.channels[c], s.channels[c]);
+        }
     }
 
     // A view's decode of a few channels takes no sums.
     AnalysisRequest few;
     few.columns = {"rpm"};
-    EXPECT_EQ(nullptr, AnalysedFile({{true, ride}}, few).log().sums);
+    EXPECT_EQ(nullptr, AnalysedFile({{true, ride}}, few).log().tally);
+}
+
+TEST(Statistics, ATallyFoldedOftenComesToTheSameSums) {
+    // Folded after every record, every 7 and once at the end; full records and short ones.
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "short");
+        const std::vector<LogRecordFields> ride = EdgyRide();
+        std::vector<LogSums> sums;
+        for (const std::size_t every : {std::size_t{1}, std::size_t{7}, FieldTally::kMaxFold}) {
+            FieldTally tally({}, every);
+            tally.begin(full);
+            for (std::size_t i = 0; i < ride.size(); ++i) {
+                const std::vector<unsigned char> record = BuildLogRecord(ride[i], full);
+                tally.add(record.data(), static_cast<uint32_t>(i * 100), i % 2 ? 100 : 250);
+            }
+            sums.push_back(tally.finish());
+        }
+        for (const LogSums& s : sums) {
+            EXPECT_EQ(ride.size(), s.records);
+            EXPECT_EQ(150u * 100 + 150u * 250, s.milliseconds);
+            for (const ChannelInfo& c : DecodedChannels()) {
+                SCOPED_TRACE(c.name);
+                const std::optional<ChannelSums>& once = sums.back().channels[static_cast<std::size_t>(c.index)];
+                const std::optional<ChannelSums>& these = s.channels[static_cast<std::size_t>(c.index)];
+                ASSERT_EQ(full || !c.fullOnly, these.has_value());
+                if (!these) continue;
+                ExpectSameStatistics(SummaryOf(c, *once), SummaryOf(c, *these));
+            }
+        }
+    }
 }
