@@ -7,6 +7,9 @@
 #include <cstring>
 #include <sstream>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "analysis/LogNumbers.h"
 #include "analysis/AnalysisData.h"
 #include "analysis/ChannelCatalogue.h"
@@ -81,6 +84,14 @@ bool Load(Context& c, const std::string& path, const AnalysisRequest& request, A
     c.tell("dornick: " + error + "\n");
     failed = Outcome::Failed(error);
     return false;
+}
+
+// How wide a table may be: the terminal's width where standard output is one, else 80.
+int TextWidth(const Context& c) {
+    winsize size{};
+    if (!Has(c, "output") && ::isatty(c.io.out) && ::ioctl(c.io.out, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
 }
 
 // Writes text output to -o FILE when given, else standard output.
@@ -314,7 +325,7 @@ Outcome RunCells(Context& c) {
                       ColumnLabel(table.x), ColumnLabel(table.y), ColumnLabel(table.value), false};
         if (Outcome o = SavePicture(c, f); o.exitCode != kExitDone) return o;
     }
-    return Emit(c, Has(c, "csv") ? CellsCsv(table) : CellsText(table));
+    return Emit(c, Has(c, "csv") ? CellsCsv(table) : CellsText(table, TextWidth(c)));
 }
 
 Outcome RunCompare(Context& c) {
@@ -402,7 +413,7 @@ Outcome RunCompare(Context& c) {
         const CellTable diff = CellDifference(a, b);
         c.result.set("cell_difference", CellsJson(diff));
         text += "\nDifference of " + diff.value + " per cell (" + labels[1] + " minus " + labels[0] +
-                "):\n" + CellsText(diff);
+                "):\n" + CellsText(diff, TextWidth(c));
     }
     if (Has(c, "out")) {
         if (Outcome o = SavePicture(c, figure); o.exitCode != kExitDone) return o;

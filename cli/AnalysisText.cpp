@@ -140,34 +140,57 @@ Json StatisticsJson(const std::vector<LogStatistics>& logs) {
     return list;
 }
 
-std::string CellsText(const CellTable& t) {
+std::string CellsText(const CellTable& t, int width) {
     if (t.columns() == 0 || t.rows() == 0) return "No value to put in cells.\n";
     const bool byValue = !t.value.empty();
     std::string out = byValue ? t.value + " (" +
                                     (t.which == CellValue::Mean ? "mean" : t.which == CellValue::Min ? "min" : "max") +
                                     ") in cells of " + t.y + " (rows) by " + t.x + " (columns); blank: never there\n"
                               : "Seconds in cells of " + t.y + " (rows) by " + t.x + " (columns); blank: never there\n";
-    char cell[32];
-    std::snprintf(cell, sizeof cell, "%9s", (t.y + "\\" + t.x).c_str());
-    out += cell;
-    for (std::size_t c = 0; c < t.columns(); ++c) {
-        std::snprintf(cell, sizeof cell, " %8g", t.xEdges[c]);
-        out += cell;
-    }
-    out += "\n";
-    // The highest row first, as a map reads.
-    for (std::size_t r = t.rows(); r-- > 0;) {
-        std::snprintf(cell, sizeof cell, "%9g", t.yEdges[r]);
-        out += cell;
-        for (std::size_t c = 0; c < t.columns(); ++c) {
+    const auto edge = [](double e) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", e);
+        return std::string(text);
+    };
+    // Every text first, so that each column is as wide as its widest.
+    const std::size_t rows = t.rows(), columns = t.columns();
+    std::vector<std::string> texts(rows * columns);
+    std::vector<std::size_t> columnWidth(columns);
+    for (std::size_t c = 0; c < columns; ++c) columnWidth[c] = edge(t.xEdges[c]).size();
+    const std::string corner = t.y + "\\" + t.x;
+    std::size_t labelWidth = corner.size();
+    for (std::size_t r = 0; r < rows; ++r) {
+        labelWidth = std::max(labelWidth, edge(t.yEdges[r]).size());
+        for (std::size_t c = 0; c < columns; ++c) {
             const Cell& x = t.at(r, c);
-            const bool shown = byValue ? x.samples > 0 : x.visited();
+            if (!(byValue ? x.samples > 0 : x.visited())) continue;
             const double v = byValue ? x.value(t.which) : x.seconds;
-            if (shown) std::snprintf(cell, sizeof cell, " %8s", Fixed(v, std::abs(v) < 100 ? 2 : 1).c_str());
-            else std::snprintf(cell, sizeof cell, " %8s", "");
-            out += cell;
+            std::string& text = texts[r * columns + c];
+            text = Fixed(v, std::abs(v) < 100 ? 2 : 1);
+            columnWidth[c] = std::max(columnWidth[c], text.size());
         }
+    }
+    const auto pad = [](const std::string& text, std::size_t w) {
+        return std::string(w > text.size() ? w - text.size() : 0, ' ') + text;
+    };
+    // Columns that do not fit the width go on in a block of their own below, each block with
+    // its row labels, as a wide table is read on a terminal.
+    for (std::size_t first = 0; first < columns;) {
+        std::size_t end = first, used = labelWidth;
+        while (end < columns && (end == first || used + 2 + columnWidth[end] <= static_cast<std::size_t>(width)))
+            used += 2 + columnWidth[end++];
+        if (first > 0) out += "\n";
+        out += pad(corner, labelWidth);
+        for (std::size_t c = first; c < end; ++c) out += "  " + pad(edge(t.xEdges[c]), columnWidth[c]);
         out += "\n";
+        // The highest row first, as a map reads.
+        for (std::size_t r = rows; r-- > 0;) {
+            std::string line = pad(edge(t.yEdges[r]), labelWidth);
+            for (std::size_t c = first; c < end; ++c) line += "  " + pad(texts[r * columns + c], columnWidth[c]);
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            out += line + "\n";
+        }
+        first = end;
     }
     if (t.outside) out += std::to_string(t.outside) + " samples lie outside the cells' edges.\n";
     return out;

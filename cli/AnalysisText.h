@@ -15,7 +15,8 @@ std::string StatisticsText(const std::string& path,
                            const std::vector<analysis::LogStatistics>& logs);
 Json StatisticsJson(const std::vector<analysis::LogStatistics>& logs);
 
-std::string CellsText(const analysis::CellTable& table);
+// A table of the cells; columns past `width` characters go on in blocks below.
+std::string CellsText(const analysis::CellTable& table, int width = 80);
 Json CellsJson(const analysis::CellTable& table);
 using analysis::CellsCsv;
 using analysis::StatisticsCsv;

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "Subprocess.h"
+#include "analysis/Views.h"
+#include "cli/AnalysisText.h"
 #include "support/AnalysisLogs.h"
 #include "support/TempDir.h"
 
@@ -168,3 +170,53 @@ TEST_F(AnalysisCommands, BadInputIsRefusedWithItsReason) {
         EXPECT_NE(std::string::npos, run.err.find(c.says)) << run.err;
     }
 }
+
+TEST(CellsText, AWideTableGoesOnInBlocksThatFitTheWidth) {
+    // RPM every 500 to 7500 by three throttle rows; a cell's mean tells where it is (1000 +
+    // row * 100 + column), every fourth cell never visited.
+    analysis::CellTable t;
+    t.x = "rpm";
+    t.y = "tps";
+    t.value = "lean-ve";
+    for (int e = 0; e <= 7500; e += 500) t.xEdges.push_back(e);
+    t.yEdges = {0, 10, 20, 30};
+    std::set<std::string> shown, blank;
+    for (std::size_t r = 0; r < t.rows(); ++r)
+        for (std::size_t c = 0; c < t.columns(); ++c) {
+            analysis::Cell cell;
+            const std::string text = std::to_string(1000 + r * 100 + c) + ".0";
+            if ((r + c) % 4 != 0) {
+                cell.hits = cell.samples = 1;
+                cell.sum = cell.min = cell.max = 1000.0 + r * 100 + c;
+                shown.insert(text);
+            } else {
+                blank.insert(text);
+            }
+            t.cells.push_back(cell);
+        }
+    for (const int width : {80, 300}) {
+        SCOPED_TRACE(width);
+        const std::string text = cli::CellsText(t, width);
+        std::istringstream lines(text);
+        std::string line;
+        int blocks = 0;
+        std::multiset<std::string> seen;
+        std::vector<std::string> rowOrder;
+        while (std::getline(lines, line)) {
+            EXPECT_LE(line.size(), static_cast<std::size_t>(width)) << line;
+            if (line.rfind("tps\\rpm", 0) == 0) ++blocks;
+            std::istringstream words(line);
+            std::string word;
+            std::string first;
+            words >> first;
+            if (first == "20" || first == "10" || first == "0") rowOrder.push_back(first);
+            while (words >> word) seen.insert(word);
+        }
+        EXPECT_EQ(width == 80 ? 2 : 1, blocks) << text;
+        for (const std::string& v : shown) EXPECT_EQ(1u, seen.count(v)) << v << "\n" << text;
+        for (const std::string& v : blank) EXPECT_EQ(0u, seen.count(v)) << v;
+        // Each block lists its rows the highest first, as a map reads.
+        for (std::size_t i = 0; i < rowOrder.size(); ++i) EXPECT_EQ(i % 3 == 0 ? "20" : i % 3 == 1 ? "10" : "0", rowOrder[i]);
+    }
+}
+
