@@ -294,7 +294,10 @@ void PaintCompare(QPainter& p, const QRectF& area, const CompareFigure& f) {
         const ComparePanel& panel = f.panels[i];
         const QRectF slot(area.left(), area.top() + titleHeight + legendHeight + each * static_cast<qreal>(i),
                           area.width(), each);
-        const QRectF plot = slot.adjusted(t * 5.5, t * 0.6, -t * 1.5, -t * 3.2);
+        // The panel's label over its plot, read across: turned upright beside a short panel it
+        // would not fit. Only the last panel has the time axis' label under its ticks.
+        const bool last = i + 1 == f.panels.size();
+        const QRectF plot = slot.adjusted(t * 5.5, t * 1.9, -t * 1.5, -t * (last ? 3.2 : 1.9));
         Range y{0, 1};
         bool any = false;
         for (const CompareTrace& tr : panel.traces) {
@@ -305,8 +308,11 @@ void PaintCompare(QPainter& p, const QRectF& area, const CompareFigure& f) {
         }
         const double pad = y.span() > 0 ? y.span() * 0.05 : 1;
         y = {y.low - pad, y.high + pad};
-        PaintAxes(p, slot, plot, f.time, y, "", i + 1 == f.panels.size() ? "seconds from the alignment" : "",
-                  panel.label);
+        PaintAxes(p, slot, plot, f.time, y, "", last ? "seconds from the alignment" : "", "");
+        const QFontMetricsF fm(p.font());
+        p.setPen(kInk);
+        p.drawText(QPointF(plot.left(), slot.top() + t * 1.4),
+                   fm.elidedText(Q(panel.label), Qt::ElideRight, plot.width()));
         p.save();
         p.setClipRect(plot);
         p.setRenderHint(QPainter::Antialiasing, true);

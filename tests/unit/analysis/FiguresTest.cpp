@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <fstream>
+#include <iterator>
 
 #include "AnalysisTestLogs.h"
 #include "analysis/draw/FigurePainter.h"
@@ -107,3 +109,34 @@ TEST(Figures, AnUnknownExtensionOrAnUnwritableFolderIsAnError) {
     EXPECT_FALSE(SaveFigure(h, "/nonexistent-folder/picture.png", 600, 400, error));
     EXPECT_NE(std::string::npos, error.find("/nonexistent-folder/picture.png"));
 }
+
+TEST(Figures, EveryComparePanelIsLabelledWholeEvenWhenShort) {
+    // Six channels of two runs in 1000 x 700: panels far lower than their labels are long.
+    std::vector<LogRecordFields> ride = Ride(60);
+    AnalysedFile file({{true, ride}, {true, ride}});
+    CompareFigure f;
+    f.title = "Two runs";
+    f.runLabels = {"A", "B"};
+    const std::vector<std::string> labels{"RPM (rpm)", "Timing Advance (°)", "Throttle Position Sensor (%)",
+                                          "Engine Coolant Temp. (°C)", "Lean VE (%)", "Manifold Air Pressure (kPa)"};
+    const std::vector<std::string> channels{"rpm", "timing", "tps", "ect", "lean-ve", "map"};
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        ComparePanel panel{labels[i], {}};
+        for (int run = 0; run < 2; ++run)
+            panel.traces.push_back({run, "", file.log(run).find("time"), file.log(run).find(channels[i]), 0});
+        f.panels.push_back(panel);
+    }
+    f.time = CompareTimeRange(f);
+    const std::string svg = file.dir.file("cmp.svg"), png = file.dir.file("cmp.png");
+    std::string error;
+    ASSERT_TRUE(SaveFigure(f, svg, 1000, 700, error)) << error;
+    ASSERT_TRUE(SaveFigure(f, png, 1000, 700, error)) << error;
+    std::ifstream in(svg);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& label : labels) EXPECT_NE(std::string::npos, text.find(">" + label + "<")) << label;
+    // Nothing is written turned upright down the left edge, where a short panel would cut it.
+    const QImage image(QString::fromStdString(png));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < 20; ++x) ASSERT_GE(image.pixelColor(x, y).lightness(), 200) << x << "," << y;
+}
+
