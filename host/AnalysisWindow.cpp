@@ -1,6 +1,7 @@
 #include "AnalysisWindow.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -348,14 +349,25 @@ bool AnalysisWindow::setDefinitions(const QString& text) {
         }
         defs.push_back(d);
     }
+    // Every channel is decoded already: only the derived ones are computed again, and the
+    // old ones stay where a new one cannot be computed.
+    std::vector<std::vector<std::pair<std::string, std::vector<float>>>> kept;
+    for (auto* logs : {&logs_, &secondLogs_})
+        for (LogColumns& l : *logs) kept.push_back(std::exchange(l.derived, {}));
+    std::string error;
+    bool computed = true;
+    for (auto* logs : {&logs_, &secondLogs_})
+        for (LogColumns& l : *logs) computed = computed && EvaluateDerived(defs, l, error);
+    if (!computed) {
+        std::size_t k = 0;
+        for (auto* logs : {&logs_, &secondLogs_})
+            for (LogColumns& l : *logs) l.derived = std::move(kept[k++]);
+        say(Q(error), true);
+        return false;
+    }
     derived_ = defs;
     definitionsText_ = text;
     if (definitions_->text() != text) definitions_->setText(text);
-    if (!file_.path.empty()) {
-        std::vector<LogColumns> logs;
-        if (decode(file_, logs)) logs_ = std::move(logs);
-        if (!second_.path.empty() && decode(second_, logs)) secondLogs_ = std::move(logs);
-    }
     fillChannelChoices();
     say(defs.empty() ? QStringLiteral("No derived channels.")
                      : QStringLiteral("%1 derived channel(s) defined.").arg(defs.size()));

@@ -109,6 +109,32 @@ TEST_F(AnalysisWindowTest, TheViewsChosenLastAreThereAgain) {
     EXPECT_EQ(QStringLiteral("lambda"), again.findChild<QComboBox*>(QStringLiteral("scatterY"))->currentText());
 }
 
+// Derived channels defined again are computed again on the columns there, in order, one that
+// reads another included; a refused set leaves the last one standing.
+TEST_F(AnalysisWindowTest, DerivedChannelsDefinedAgainFollowTheNewExpressions) {
+    AnalysisWindow w;
+    ASSERT_TRUE(w.openFile(QString::fromStdString(path)));
+    w.findChild<QComboBox*>(QStringLiteral("logChooser"))->setCurrentIndex(1);  // log 1
+    w.findChild<QTabWidget*>(QStringLiteral("views"))->setCurrentIndex(0);
+    auto* table = w.findChild<QTableWidget*>(QStringLiteral("statistics"));
+    const auto mean = [&](const QString& channel) {
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->item(r, 1)->text() == channel || table->item(r, 1)->text().startsWith(channel + " "))
+                return table->item(r, 6)->text().toDouble();
+        ADD_FAILURE() << "no row " << channel.toStdString();
+        return 0.0;
+    };
+    ASSERT_TRUE(w.setDefinitions(QStringLiteral("twice = rpm * 2")));
+    const double rpm = mean(QStringLiteral("RPM"));
+    ASSERT_GT(rpm, 0);
+    EXPECT_NEAR(2 * rpm, mean(QStringLiteral("twice")), 0.01 * rpm);
+    ASSERT_TRUE(w.setDefinitions(QStringLiteral("twice = rpm * 3; more = twice * 2")));
+    EXPECT_NEAR(3 * rpm, mean(QStringLiteral("twice")), 0.01 * rpm);
+    EXPECT_NEAR(6 * rpm, mean(QStringLiteral("more")), 0.01 * rpm);
+    EXPECT_FALSE(w.setDefinitions(QStringLiteral("twice = rpm * ; more = 1")));
+    EXPECT_NEAR(6 * rpm, mean(QStringLiteral("more")), 0.01 * rpm);
+}
+
 // Two runs whose difference table stays empty: the window says which run lacks the channel.
 TEST_F(AnalysisWindowTest, AnEmptyDifferenceTableSaysWhy) {
     AnalysisWindow w;
