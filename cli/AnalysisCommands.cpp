@@ -181,6 +181,15 @@ std::string RunsTitle(const AnalysisData& data, const std::optional<int>& log) {
 }
 
 // A cells table over these logs, with the edges of --x-edges/--y-edges or the defaults.
+// The cells' edges: those given, else those a map would have over the logs' values.
+bool CellEdges(const Context& c, const std::vector<const LogColumns*>& logs, std::vector<double>& xEdges,
+               std::vector<double>& yEdges, std::string& why) {
+    if (!Edges(c, "x-edges", xEdges, why) || !Edges(c, "y-edges", yEdges, why)) return false;
+    if (xEdges.empty()) xEdges = DefaultCellEdges(logs, Option(c, "x", "rpm"));
+    if (yEdges.empty()) yEdges = DefaultCellEdges(logs, Option(c, "y", "tps"));
+    return true;
+}
+
 bool MakeCells(const Context& c, const std::vector<const LogColumns*>& logs, CellTable& table,
                std::string& why, std::vector<double> xEdges = {}, std::vector<double> yEdges = {}) {
     CellValue which{};
@@ -188,11 +197,11 @@ bool MakeCells(const Context& c, const std::vector<const LogColumns*>& logs, Cel
         why = "--stat is mean, min or max";
         return false;
     }
-    const std::string x = Option(c, "x", "rpm"), y = Option(c, "y", "tps");
-    if (!Edges(c, "x-edges", xEdges, why) || !Edges(c, "y-edges", yEdges, why)) return false;
-    if (xEdges.empty()) xEdges = DefaultCellEdges(logs, x);
-    if (yEdges.empty()) yEdges = DefaultCellEdges(logs, y);
-    table = ComputeCells(logs, x, y, Option(c, "value"), which, xEdges, yEdges);
+    if (xEdges.empty() || yEdges.empty()) {
+        if (!CellEdges(c, logs, xEdges, yEdges, why)) return false;
+    }
+    table = ComputeCells(logs, Option(c, "x", "rpm"), Option(c, "y", "tps"), Option(c, "value"), which,
+                         xEdges, yEdges);
     return true;
 }
 
@@ -404,11 +413,11 @@ Outcome RunCompare(Context& c) {
     if (cells) {
         // One grid for both runs, so that their cells meet.
         std::vector<const LogColumns*> both{&runs[0].logs.front(), &runs[1].logs.front()};
-        CellTable grid;
-        if (!MakeCells(c, both, grid, why)) return Outcome::Usage(why);
+        // One grid over both runs.
+        std::vector<double> xEdges, yEdges;
+        if (!CellEdges(c, both, xEdges, yEdges, why)) return Outcome::Usage(why);
         CellTable a, b;
-        if (!MakeCells(c, {both[0]}, a, why, grid.xEdges, grid.yEdges) ||
-            !MakeCells(c, {both[1]}, b, why, grid.xEdges, grid.yEdges))
+        if (!MakeCells(c, {both[0]}, a, why, xEdges, yEdges) || !MakeCells(c, {both[1]}, b, why, xEdges, yEdges))
             return Outcome::Usage(why);
         const CellTable diff = CellDifference(a, b);
         c.result.set("cell_difference", CellsJson(diff));
