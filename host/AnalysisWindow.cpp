@@ -546,6 +546,8 @@ void AnalysisWindow::refreshCompare() {
     difference_->clear();
     difference_->setRowCount(0);
     differenceTable_ = CellTable{};
+    // No difference asked for: the chart takes the table's room.
+    difference_->setVisible(compareValue_->currentIndex() > 0);
     if (compareValue_->currentIndex() > 0) {
         const std::string value = compareValue_->currentText().toStdString();
         const std::vector<const LogColumns*> both{a, b};

@@ -146,4 +146,10 @@ TEST_F(AnalysisWindowTest, AnEmptyDifferenceTableSaysWhy) {
     QApplication::processEvents();
     EXPECT_TRUE(status(w).contains(QStringLiteral("run B (day.ltl log 2) has no lean-ve, a log of short records")))
         << status(w).toStdString();
+    // Without a channel to take the difference of there is no table: the chart has its room.
+    auto* table = w.findChild<QTableWidget*>(QStringLiteral("difference"));
+    EXPECT_FALSE(table->isHidden());
+    w.findChild<QComboBox*>(QStringLiteral("compareValue"))->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(table->isHidden());
 }
