@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -142,6 +143,7 @@ void AnalysisWindow::build() {
     statistics_ = new QTableWidget;
     statistics_->setObjectName(QStringLiteral("statistics"));
     statistics_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    statistics_->verticalHeader()->hide();  // the rows are told apart by log and channel
     tabs_->addTab(statistics_, QStringLiteral("Statistics"));
 
     auto page = [this](const QString& title, QWidget* controls, QWidget* view, QWidget* below = nullptr) {
@@ -233,7 +235,11 @@ void AnalysisWindow::build() {
     connect(bins_, &QSpinBox::valueChanged, this, [this] { refresh(); });
     for (QLineEdit* e : {align_, compareChannels_})
         connect(e, &QLineEdit::editingFinished, this, [this] { refresh(); });
-    connect(tabs_, &QTabWidget::currentChanged, this, [this] { refresh(); });
+    // Another view: the words of the last one go (the compare tab has its own to say).
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+        if (!fileSummary_.isEmpty()) say(fileSummary_);
+        refresh();
+    });
 
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("analysisStatus"));
@@ -320,7 +326,8 @@ bool AnalysisWindow::openFile(const QString& path) {
     }
     std::size_t records = 0;
     for (const LogColumns& l : logs_) records += l.size();
-    say(QStringLiteral("%1: %2 logs, %3 valid records.").arg(path).arg(logs_.size()).arg(records));
+    fileSummary_ = QStringLiteral("%1: %2 logs, %3 valid records.").arg(path).arg(logs_.size()).arg(records);
+    say(fileSummary_);
     refresh();
     return true;
 }

@@ -58,6 +58,7 @@ private:
     std::vector<analysis::LogColumns> logs_, secondLogs_;
     std::vector<analysis::DerivedChannel> derived_;
     QString definitionsText_;
+    QString fileSummary_;  // what the status line says of the file open, between views' words
 
     QLabel* fileLine_ = nullptr;
     QComboBox* logChooser_ = nullptr;

@@ -146,6 +146,11 @@ TEST_F(AnalysisWindowTest, AnEmptyDifferenceTableSaysWhy) {
     QApplication::processEvents();
     EXPECT_TRUE(status(w).contains(QStringLiteral("run B (day.ltl log 2) has no lean-ve, a log of short records")))
         << status(w).toStdString();
+    // Another view does not keep the comparison's words.
+    w.findChild<QTabWidget*>(QStringLiteral("views"))->setCurrentIndex(0);
+    EXPECT_TRUE(status(w).contains(QStringLiteral("valid records"))) << status(w).toStdString();
+    w.findChild<QTabWidget*>(QStringLiteral("views"))->setCurrentIndex(4);
+    QApplication::processEvents();
     // Without a channel to take the difference of there is no table: the chart has its room.
     auto* table = w.findChild<QTableWidget*>(QStringLiteral("difference"));
     EXPECT_FALSE(table->isHidden());
