@@ -3,12 +3,15 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace dornick {
 
@@ -46,11 +49,12 @@ long LockHolder(const struct stat& st) {
     return 0;
 }
 
-// A process with the character device `rdev` open, or 0. Only processes whose descriptors we
-// may see are looked at.
-long OpenHolder(dev_t rdev) {
+// The processes with the character device `rdev` open, in the order /proc lists them. Only
+// processes whose descriptors we may see are looked at.
+std::vector<long> OpenHolders(dev_t rdev) {
+    std::vector<long> pids;
     DirPtr proc(opendir("/proc"));
-    if (!proc) return 0;
+    if (!proc) return pids;
     while (dirent* entry = readdir(proc.get())) {
         if (!IsNumber(entry->d_name)) continue;
         const std::string fds = std::string("/proc/") + entry->d_name + "/fd";
@@ -60,11 +64,13 @@ long OpenHolder(dev_t rdev) {
             if (!IsNumber(fd->d_name)) continue;
             struct stat st;
             if (stat((fds + "/" + fd->d_name).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
-                st.st_rdev == rdev)
-                return std::atol(entry->d_name);
+                st.st_rdev == rdev) {
+                pids.push_back(std::atol(entry->d_name));
+                break;
+            }
         }
     }
-    return 0;
+    return pids;
 }
 
 std::string ProcessName(long pid) {
@@ -74,15 +80,29 @@ std::string ProcessName(long pid) {
     return name.empty() ? "a program" : name;
 }
 
+std::string Described(long pid) {
+    return ProcessName(pid) + " (process " + std::to_string(pid) + ")";
+}
+
 }  // namespace
 
 std::optional<std::string> DescribeDeviceHolder(const std::string& node) {
     struct stat st;
     if (stat(node.c_str(), &st) != 0) return std::nullopt;
-    long pid = LockHolder(st);
-    if (pid == 0 && S_ISCHR(st.st_mode)) pid = OpenHolder(st.st_rdev);
-    if (pid == 0) return std::nullopt;
-    return ProcessName(pid) + " (process " + std::to_string(pid) + ")";
+    if (const long pid = LockHolder(st)) return Described(pid);
+    if (!S_ISCHR(st.st_mode)) return std::nullopt;
+    // Without a lock (a tty held with TIOCEXCL) any process with it open may be the holder:
+    // every one is named, this one left out unless it is the only one.
+    std::vector<long> pids = OpenHolders(st.st_rdev);
+    const long self = ::getpid();
+    if (pids.size() > 1) pids.erase(std::remove(pids.begin(), pids.end(), self), pids.end());
+    if (pids.empty()) return std::nullopt;
+    constexpr std::size_t kNamed = 3;
+    std::string text;
+    for (std::size_t i = 0; i < pids.size() && i < kNamed; ++i)
+        text += (i ? ", " : "") + Described(pids[i]);
+    if (pids.size() > kNamed) text += " and " + std::to_string(pids.size() - kNamed) + " more";
+    return text;
 }
 
 }  // namespace dornick

@@ -7,8 +7,8 @@
 namespace dornick {
 
 // "name (process N)" of the process that locked `node` (from the kernel's lock table), or
-// failing that of one that has it open; nothing when neither can be seen (a process of
-// another user, for one).
+// failing that of those that have it open ("a (process 1), b (process 2)"); nothing when
+// neither can be seen (a process of another user, for one).
 std::optional<std::string> DescribeDeviceHolder(const std::string& node);
 
 }  // namespace dornick
