@@ -299,7 +299,6 @@ Outcome RunCells(Context& c) {
     std::string why;
     if (!Request(c, request, why)) return Outcome::Usage(why);
     if (Has(c, "csv") && c.invocation.json) return Outcome::Usage("--csv and --json: choose one");
-    request.statisticsOnly = true;
     request.columns = {Option(c, "x", "rpm"), Option(c, "y", "tps")};
     if (Has(c, "value")) request.columns.push_back(Option(c, "value"));
     AnalysisData data;
