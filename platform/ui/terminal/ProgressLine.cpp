@@ -35,7 +35,19 @@ void ProgressLine::setStatus(int place, const std::string& text) {
     Status& s = status_[place];
     if (s.text == text) return;
     s.text = text;
+    if (!redraw_) notePlain(s);
     changed();
+}
+
+void ProgressLine::notePlain(Status& s) {
+    if (s.text.empty()) return;
+    // A gauge's window tells news in every change; a transfer's, in each new kind of status
+    // (not every page).
+    const std::string seen = gauge_ ? s.text : TextShape(s.text);
+    if (s.wasPrinted && seen == s.printed) return;
+    s.wasPrinted = true;
+    s.printed = seen;
+    pendingPlain_ += s.text + "\n";
 }
 
 void ProgressLine::setBar(int place, bool gauge) {
@@ -135,17 +147,8 @@ std::vector<std::string> ProgressLine::blockLines(int64_t nowMs) const {
 }
 
 std::string ProgressLine::plainLines(int64_t nowMs) {
-    std::string out;
-    for (auto& [place, s] : status_) {
-        if (s.text.empty()) continue;
-        // A gauge's window tells news in every change; a transfer's, in each new kind of
-        // status (not every page).
-        const std::string seen = gauge_ ? s.text : TextShape(s.text);
-        if (s.wasPrinted && seen == s.printed) continue;
-        s.wasPrinted = true;
-        s.printed = seen;
-        out += s.text + "\n";
-    }
+    std::string out = std::move(pendingPlain_);
+    pendingPlain_.clear();
     const int tenth = percent() / 10;
     if (hasRange_ && !gauge_ && tenth > printedTenth_) {
         printedTenth_ = tenth;

@@ -70,6 +70,10 @@ private:
         bool wasPrinted = false;
     };
     std::map<int, Status> status_;
+    // In a pipe: the texts set since the last take that are news, in the order they were set
+    // (a text replaced before the next take is still printed).
+    std::string pendingPlain_;
+    void notePlain(Status& s);
     int barPlace_ = 1 << 30;
     bool gauge_ = false;
     bool hasRange_ = false;

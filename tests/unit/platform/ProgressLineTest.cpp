@@ -38,6 +38,22 @@ TEST(ProgressLine, PlainLinesGiveEachKindOfStatusOnceAndEveryTenth) {
         out);
 }
 
+TEST(ProgressLine, PlainLinesKeepAStatusReplacedBeforeItWasPrinted) {
+    // A busy machine may take the lines late: every step is in the log all the same, in the
+    // order it came, and a text that was printed and comes back is not news.
+    ProgressLine line(false, 80, "bytes");
+    line.setBar(kBar, false);
+    line.setStatus(kLine1, "Uploading ECU Firmware");
+    line.setStatus(kLine2, "Enabling programming mode...");
+    line.setStatus(kLine2, "Erasing ECU memory...");
+    line.setStatus(kLine2, "Writing page 0");
+    line.setStatus(kLine2, "Writing page 1");
+    std::string out = line.take(0);
+    line.setStatus(kLine1, "Uploading ECU Firmware");
+    out += line.end(100);
+    EXPECT_EQ("Uploading ECU Firmware\nEnabling programming mode...\nErasing ECU memory...\nWriting page 0\n", out);
+}
+
 TEST(ProgressLine, BlockIsDrawnInPlaceInTheWindowsOrderAndThrottled) {
     ProgressLine line(true, 40, "blocks");
     line.setBar(kBar, false);
