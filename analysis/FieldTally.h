@@ -45,7 +45,7 @@ public:
     // Starts a log of full or short records.
     void begin(bool fullRecords);
     // A record of the log's kind that passed its checks, sampled at `timeMs`, standing for
-    // `weightMs` (at most kMaxSampleIntervalMs).
+    // `weightMs` (under 2^20 ms; a record stands for 2 s at most).
     void add(const unsigned char* record, uint32_t timeMs, uint32_t weightMs);
     // The log's sums; the tally is empty again.
     LogSums finish();
