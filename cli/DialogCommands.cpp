@@ -13,6 +13,7 @@
 
 #include "cli/Command.h"
 #include "cli/OperationTable.h"
+#include "cli/UpgradeFollow.h"
 #include "device/DeviceInventory.h"
 #include "device/PodLimits.h"
 #include "device/PodWindow.h"
@@ -157,70 +158,6 @@ Outcome RunOperation(Context& c, const DialogRun& run, const std::function<int()
         outcome.error = shown.back().title + ": " + shown.back().text;
     return outcome;
 }
-
-// Follows the ECU upgrade in the lines of the console that a Yes opened, and ends the console
-// once the Live Tuner has told how the upgrade went and, after a success, is back with the ECU
-// on its new firmware.
-class UpgradeFollow {
-public:
-    // Longest wait, once the Live Tuner is idle again after the upgrade, for the ECU's new
-    // version.
-    static constexpr int64_t kVersionWaitMs = 30000;
-
-    bool started = false;
-
-    // False: the console may end.
-    bool see(const std::vector<std::string>& lines, int64_t nowMs) {
-        started = true;
-        if (lines.size() < 4) return true;
-        const std::string prefix = "Current State: ";
-        const std::string state =
-            lines[0].rfind(prefix, 0) == 0 ? lines[0].substr(prefix.size()) : lines[0];
-        ecuFirmware_ = lines[3];
-        // The console's own words for the states, whatever it adds after them.
-        auto is = [&state](int code) { return state.rfind(StateText(code), 0) == 0; };
-        if (is(state::kEcuUpgraded)) {
-            outcome_ = kUpgraded;
-            upgraded_ = true;
-            if (!endedMs_) endedMs_ = nowMs;
-            return true;
-        }
-        if (is(state::kEcuUpgradeFailed) || is(state::kEcuNotConnected)) {
-            outcome_ = state;
-            return false;
-        }
-        if (is(state::kEcuUpgrading)) busySeen_ = true;
-        // Back and idle after the upgrade: the version, once the ECU has told it.
-        const bool versionKnown = ecuFirmware_.find("Unavailable") == std::string::npos;
-        if (is(state::kIdle) && (upgraded_ || busySeen_)) {
-            if (!endedMs_) endedMs_ = nowMs;
-            if (versionKnown) return false;
-        }
-        return !(endedMs_ && nowMs - endedMs_ >= kVersionWaitMs);
-    }
-
-    // The command's outcome: done only when the ECU was upgraded.
-    Outcome finish(Context& c, const Outcome& copy) const {
-        Json upgrade = Json::Object();
-        upgrade.set("outcome", outcome_.empty() ? Json() : Json(outcome_))
-            .set("ecu_firmware", ecuFirmware_.empty() ? Json() : Json(ecuFirmware_));
-        c.result.set("ecu_upgrade", std::move(upgrade));
-        if (copy.exitCode == kExitInterrupted && !upgraded_) return copy;
-        const std::string said = outcome_.empty() ? "its end was not seen" : outcome_;
-        c.tell("ECU upgrade: " + said + (ecuFirmware_.empty() ? "" : "; " + ecuFirmware_) + "\n");
-        if (upgraded_) return Outcome::Done();
-        return Outcome::Failed("ECU upgrade: " + said);
-    }
-
-private:
-    // The outcome as it is told: the state's text without its rebooting notice.
-    static constexpr const char* kUpgraded = "ECU Upgraded SUCCESSFULLY";
-    std::string outcome_;
-    std::string ecuFirmware_;
-    bool upgraded_ = false;
-    bool busySeen_ = false;
-    int64_t endedMs_ = 0;
-};
 
 Outcome NotAvailable(Context& c, const std::string& what) {
     const std::string why = what + " is not in this build of the library yet";
