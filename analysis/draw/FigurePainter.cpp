@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "analysis/NiceScale.h"
@@ -97,10 +98,11 @@ void PaintAxes(QPainter& p, const QRectF& area, const QRectF& plot, const Range&
     UseFont(p, t);
 }
 
-// A vertical bar of the colour scale from `low` to `high` beside the plot.
+// A vertical bar of the colour scale from `low` to `high` beside the plot; `countsBar`: sample
+// counts up to `high`, shaded and labelled on a log scale as the density raster is.
 template <typename ColourOf>
 void PaintColourBar(QPainter& p, const QRectF& area, const QRectF& plot, double low, double high,
-                    const std::string& label, ColourOf colourOf) {
+                    const std::string& label, ColourOf colourOf, bool countsBar = false) {
     const qreal t = TextSize(area);
     const QRectF bar(plot.right() + t * 1.0, plot.top(), t * 1.2, plot.height());
     const int steps = 64;
@@ -115,10 +117,19 @@ void PaintColourBar(QPainter& p, const QRectF& area, const QRectF& plot, double 
     p.drawRect(bar);
     UseFont(p, t * 0.9);
     const double span = high - low;
-    const double step = NiceStep(span > 0 ? span : 1, 4);
-    for (double v = std::ceil(low / step) * step; span > 0 && v <= high + step * 1e-9; v += step) {
-        const qreal y = bar.bottom() - (v - low) / span * bar.height();
-        p.drawText(QPointF(bar.right() + t * 0.3, y + t * 0.3), Number(v, step));
+    if (countsBar) {
+        // Sample counts shade on a log scale: 1, 10, 100, ... where their shades are.
+        const double top = std::log1p(high);
+        for (double n = 1; top > 0 && n <= high; n *= 10) {
+            const qreal y = bar.bottom() - std::log1p(n) / top * bar.height();
+            p.drawText(QPointF(bar.right() + t * 0.3, y + t * 0.3), Number(n, 1));
+        }
+    } else {
+        const double step = NiceStep(span > 0 ? span : 1, 4);
+        for (double v = std::ceil(low / step) * step; span > 0 && v <= high + step * 1e-9; v += step) {
+            const qreal y = bar.bottom() - (v - low) / span * bar.height();
+            p.drawText(QPointF(bar.right() + t * 0.3, y + t * 0.3), Number(v, step));
+        }
     }
     p.save();
     p.translate(area.right() - t * 1.2, plot.center().y());
@@ -180,10 +191,9 @@ void PaintScatter(QPainter& p, const QRectF& area, const ScatterFigure& f, qreal
         PaintColourBar(p, area, plot, raster.colour.low, raster.colour.high, f.colourLabel,
                        [](double t) { return SequentialColour(t); });
     else
-        PaintColourBar(p, area, plot, 1, std::max<double>(2, raster.maxCount),
-                       "samples per point (log scale)", [](double t) {
-                           return Mix(QColor(200, 215, 235), QColor(8, 29, 88), t);
-                       });
+        PaintColourBar(
+            p, area, plot, 0, std::max<double>(1, raster.maxCount), "samples per point (log scale)",
+            [](double t) { return Mix(QColor(158, 188, 218), QColor(8, 29, 88), t); }, true);
 }
 
 void PaintCells(QPainter& p, const QRectF& area, const CellsFigure& f) {
@@ -340,6 +350,27 @@ QColor DivergingColour(double t) {
     return Ramp(stops, (t + 1) / 2);
 }
 
+namespace {
+
+struct Rgb {
+    float r, g, b;
+};
+
+Rgb ToRgb(const QColor& c) {
+    return {static_cast<float>(c.redF()), static_cast<float>(c.greenF()), static_cast<float>(c.blueF())};
+}
+
+Rgb MixRgb(const Rgb& a, const Rgb& b, float f) {
+    return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f};
+}
+
+QRgb Pack(const Rgb& c) {
+    const auto level = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return qRgb(level(c.r), level(c.g), level(c.b));
+}
+
+}  // namespace
+
 QImage DensityImage(const DensityRaster& r) {
     QImage image(std::max(1, r.width), std::max(1, r.height), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -347,8 +378,17 @@ QImage DensityImage(const DensityRaster& r) {
     const double scale = 1.0 / std::log1p(static_cast<double>(r.maxCount));
     const bool coloured = !r.colourSum.empty();
     const double cSpan = r.colour.span() > 0 ? r.colour.span() : 1.0;
-    // A lone point is still plain to see; the many overlapping darken (or deepen) it.
-    const QColor pale(158, 188, 218), deep(8, 29, 88);
+    // A lone point is still plain to see; the many overlapping darken (or deepen) it. A redraw
+    // (a pan, a zoom) colours every pixel again: the colours come from tables made once here,
+    // the colour scale in 256 steps and the shading of the common small counts.
+    const Rgb pale = ToRgb(QColor(158, 188, 218)), deep = ToRgb(QColor(8, 29, 88)), white{1, 1, 1};
+    constexpr int kSteps = 256;
+    std::array<Rgb, kSteps> ramp{};
+    if (coloured)
+        for (int k = 0; k < kSteps; ++k) ramp[static_cast<std::size_t>(k)] = ToRgb(SequentialColour(k / (kSteps - 1.0)));
+    constexpr uint32_t kTabled = 1024;
+    std::array<float, kTabled> shade{};
+    for (uint32_t n = 1; n < kTabled; ++n) shade[n] = static_cast<float>(std::log1p(static_cast<double>(n)) * scale);
     for (int y = 0; y < r.height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < r.width; ++x) {
@@ -356,15 +396,14 @@ QImage DensityImage(const DensityRaster& r) {
                                   static_cast<std::size_t>(x);
             const uint32_t n = r.counts[i];
             if (n == 0) continue;
-            const double d = std::log1p(static_cast<double>(n)) * scale;
-            QColor c;
+            const float d = n < kTabled ? shade[n] : static_cast<float>(std::log1p(static_cast<double>(n)) * scale);
             if (coloured) {
-                c = SequentialColour((r.colourSum[i] / n - r.colour.low) / cSpan);
-                c = Mix(QColor(255, 255, 255), c, 0.55 + 0.45 * d);
+                const double t = std::clamp((r.colourSum[i] / n - r.colour.low) / cSpan, 0.0, 1.0);
+                const Rgb c = ramp[static_cast<std::size_t>(std::lround(t * (kSteps - 1)))];
+                line[x] = Pack(MixRgb(white, c, 0.55f + 0.45f * d));
             } else {
-                c = Mix(pale, deep, d);
+                line[x] = Pack(MixRgb(pale, deep, d));
             }
-            line[x] = qRgb(c.red(), c.green(), c.blue());
         }
     }
     return image;

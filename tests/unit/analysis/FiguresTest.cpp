@@ -140,3 +140,21 @@ TEST(Figures, EveryComparePanelIsLabelledWholeEvenWhenShort) {
         for (int x = 0; x < 20; ++x) ASSERT_GE(image.pixelColor(x, y).lightness(), 200) << x << "," << y;
 }
 
+TEST(Figures, ADensityScatterLabelsItsCountsWhereTheirShadesAre) {
+    // One sample at one point, a thousand at another: shades on a log scale, and the bar's
+    // labels 1, 10, 100, 1000 where those counts' shades are (not 200, 400, ... spaced evenly).
+    std::vector<LogRecordFields> records(1000, Point(3000, 500));
+    records.push_back(Point(1000, 0));
+    AnalysedFile file({{true, records}});
+    ScatterFigure f;
+    f.columns = ScatterOf(file.data.views(), "rpm", "tps", "");
+    f.window = {{900, 4000}, {-10, 100}};
+    const std::string path = file.dir.file("density.svg");
+    std::string error;
+    ASSERT_TRUE(SaveFigure(f, path, 800, 600, error)) << error;
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* label : {">1<", ">10<", ">100<", ">1000<"}) EXPECT_NE(std::string::npos, text.find(label)) << label;
+    for (const char* label : {">200<", ">400<", ">800<"}) EXPECT_EQ(std::string::npos, text.find(label)) << label;
+}
+
