@@ -13,6 +13,22 @@
 namespace dornick::analysis {
 namespace {
 
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx"))) void ZeroUpperHalves() {
+    __builtin_ia32_vzeroupper();
+}
+#endif
+
+// Qt's drawing may leave the upper halves of the vector registers in use (wide code that did
+// not clear them on its way out); every plain SSE instruction after it then pays for the
+// transition, which made the scatter's raster four times slower inside the painter than
+// alone. Clearing them is one instruction, on processors that have them.
+void ClearUpperVectorHalves() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx")) ZeroUpperHalves();
+#endif
+}
+
 const QColor kInk(40, 40, 40);
 const QColor kGrid(225, 225, 225);
 const QColor kRunColours[] = {QColor(31, 119, 180), QColor(230, 110, 20)};
@@ -181,6 +197,7 @@ void PaintScatter(QPainter& p, const QRectF& area, const ScatterFigure& f, qreal
     PaintAxes(p, area, plot, f.window.x, f.window.y, f.title, f.xLabel, f.yLabel);
     // Points of two device pixels square: one sample alone is still plain to see.
     DensityRaster raster;
+    ClearUpperVectorHalves();
     Rasterise(f.columns, f.window, static_cast<int>(std::lround(plot.width() * ratio / 2)),
               static_cast<int>(std::lround(plot.height() * ratio / 2)), raster);
     p.drawImage(plot, DensityImage(raster));
@@ -374,6 +391,7 @@ QRgb Pack(const Rgb& c) {
 QImage DensityImage(const DensityRaster& r) {
     QImage image(std::max(1, r.width), std::max(1, r.height), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
+    ClearUpperVectorHalves();
     if (r.width <= 0 || r.height <= 0 || r.maxCount == 0) return image;
     const double scale = 1.0 / std::log1p(static_cast<double>(r.maxCount));
     const bool coloured = !r.colourSum.empty();
