@@ -5,7 +5,7 @@
 
 namespace dornick::analysis {
 
-// One channel. Sums are taken about a value among the channel's own (`shift`: the first, or
+// One channel. Sums are taken about a value near the channel's own (`shift`: the first, or
 // their mean), so that a channel of large values with a small spread (an RPM held near 6000)
 // keeps its digits.
 struct ChannelSums {

@@ -91,7 +91,6 @@ struct LongSums {
     bool started = false;
     float lo = 0, hi = 0;
     double shift = 0, sum = 0, squares = 0, weighted = 0;
-    std::array<float, kMaxEdges> edges{};  // +infinity past the channel's last
     std::array<uint64_t, kMaxEdges + 1> bandMs{};
 };
 
@@ -104,6 +103,17 @@ void Accumulate(std::optional<ChannelSums>& total, ChannelSums&& part) {
 
 }  // namespace
 
+void NoteErrorCodes(uint16_t codes, uint32_t timeMs, std::array<CodeSeen, 16>& seen) {
+    // Rare: a closer look only at a record that carries one.
+    if (codes == 0) return;
+    for (int code = 0; code < 16; ++code) {
+        if (!(codes & (0x8000u >> code))) continue;
+        CodeSeen& c = seen[static_cast<std::size_t>(code)];
+        if (c.samples++ == 0) c.firstMs = timeMs;
+        c.lastMs = timeMs;
+    }
+}
+
 struct FieldTally::Tables {
     AnalogCalibration calibration;
     std::size_t foldEvery = kMaxFold;
@@ -114,6 +124,8 @@ struct FieldTally::Tables {
     uint64_t* wordTally = nullptr;  // kWordFieldCount x kWordValues, zero but where touched
     uint8_t touched[kWordFieldCount][kWordValues / kBlock] = {};
     std::array<LongSums, kLongFieldCount> longs;
+    // The four-byte channels' band edges as floats; +infinity past a channel's last.
+    std::array<std::array<float, kMaxEdges>, kLongFieldCount> longEdges;
     LogSums out;
 };
 
@@ -124,6 +136,12 @@ FieldTally::FieldTally(const AnalogCalibration& calibration, std::size_t foldEve
     // Zero pages from the system: only the blocks of values a log has are ever touched.
     t_->wordTally = static_cast<uint64_t*>(std::calloc(kWordFieldCount * kWordValues, sizeof(uint64_t)));
     if (!t_->wordTally) throw std::bad_alloc();
+    for (std::size_t k = 0; k < kLongFieldCount; ++k) {
+        std::array<float, kMaxEdges>& floats = t_->longEdges[k];
+        floats.fill(std::numeric_limits<float>::infinity());
+        const std::vector<double>& edges = BandEdgesOf(kLongFields[k].channel);
+        for (std::size_t e = 0; e < edges.size() && e < kMaxEdges; ++e) floats[e] = FloatEdge(edges[e]);
+    }
     begin(true);
 }
 
@@ -136,13 +154,7 @@ void FieldTally::begin(bool fullRecords) {
     t_->out = LogSums{};
     t_->sinceFold = 0;
     t_->weightMs = 0;
-    for (std::size_t k = 0; k < kLongFieldCount; ++k) {
-        LongSums& l = t_->longs[k];
-        l = LongSums{};
-        l.edges.fill(std::numeric_limits<float>::infinity());
-        const std::vector<double>& edges = BandEdgesOf(kLongFields[k].channel);
-        for (std::size_t e = 0; e < edges.size() && e < kMaxEdges; ++e) l.edges[e] = FloatEdge(edges[e]);
-    }
+    t_->longs.fill(LongSums{});
 }
 
 template <bool kFull>
@@ -179,7 +191,7 @@ void FieldTally::addRecord(const unsigned char* r, uint64_t tally, uint32_t weig
             l.weighted += ms * d;
             std::size_t band = 0;
 #pragma GCC unroll 8
-            for (std::size_t e = 0; e < kMaxEdges; ++e) band += v >= l.edges[e] ? 1 : 0;
+            for (std::size_t e = 0; e < kMaxEdges; ++e) band += v >= t.longEdges[k][e] ? 1 : 0;
             l.bandMs[band] += weightMs;
         }
     }
@@ -197,18 +209,7 @@ void FieldTally::add(const unsigned char* record, uint32_t timeMs, uint32_t weig
     out.lastMs = timeMs;
     out.milliseconds += weightMs;
     t.weightMs += weightMs;
-    if (t.full) {
-        // Error codes are rare: a closer look only at a record that carries one.
-        const uint16_t codes = ReadBe16(record + LogRecord::kErrorCodes);
-        if (codes != 0) {
-            for (int code = 0; code < 16; ++code) {
-                if (!(codes & (0x8000u >> code))) continue;
-                CodeSeen& c = out.codes[static_cast<std::size_t>(code)];
-                if (c.samples++ == 0) c.firstMs = timeMs;
-                c.lastMs = timeMs;
-            }
-        }
-    }
+    if (t.full) NoteErrorCodes(ReadBe16(record + LogRecord::kErrorCodes), timeMs, out.codes);
     if (++t.sinceFold == t.foldEvery) fold();
 }
 
@@ -313,9 +314,7 @@ void FieldTally::fold() {
                 for (std::size_t b = 0; b <= edges; ++b) s.bandSeconds[b] = static_cast<double>(l.bandMs[b]) / 1000.0;
             }
             Accumulate(t.out.channels[static_cast<std::size_t>(kLongFields[k].channel)], std::move(s));
-            const std::array<float, kMaxEdges> kept = l.edges;
             l = LongSums{};
-            l.edges = kept;
         }
     }
     t.sinceFold = 0;

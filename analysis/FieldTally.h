@@ -21,6 +21,9 @@ struct CodeSeen {
     uint32_t firstMs = 0, lastMs = 0;
 };
 
+// Notes the error codes a full record carries (bit 15 - k: code k), sampled at `timeMs`.
+void NoteErrorCodes(uint16_t codes, uint32_t timeMs, std::array<CodeSeen, 16>& seen);
+
 // What a log's tally comes to.
 struct LogSums {
     std::size_t records = 0;  // valid records tallied

@@ -54,6 +54,13 @@ ChannelStatistics SummariseChannel(const std::string& name, const std::vector<fl
 
 namespace {
 
+void AddErrors(const std::array<CodeSeen, 16>& seen, LogStatistics& st) {
+    for (int code = 0; code < 16; ++code) {
+        const CodeSeen& c = seen[static_cast<std::size_t>(code)];
+        if (c.samples > 0) st.errors.push_back({code, c.samples, c.firstMs, c.lastMs});
+    }
+}
+
 // From the sums taken as the log was read.
 void FromTally(const LogSums& tally, LogStatistics& st) {
     st.validRecords = tally.records;
@@ -63,10 +70,7 @@ void FromTally(const LogSums& tally, LogStatistics& st) {
     for (const ChannelInfo& c : DecodedChannels())
         if (const std::optional<ChannelSums>& sums = tally.channels[static_cast<std::size_t>(c.index)])
             st.channels.push_back(SummariseSums(c.name, *sums, c.bandEdges));
-    for (int code = 0; code < 16; ++code) {
-        const CodeSeen& seen = tally.codes[static_cast<std::size_t>(code)];
-        if (seen.samples > 0) st.errors.push_back({code, seen.samples, seen.firstMs, seen.lastMs});
-    }
+    AddErrors(tally.codes, st);
 }
 
 // From the columns, a second pass.
@@ -80,24 +84,10 @@ void FromColumns(const LogColumns& log, LogStatistics& st) {
     for (const ChannelInfo& c : DecodedChannels())
         if (const std::vector<float>* v = log.find(c.name))
             st.channels.push_back(SummariseChannel(c.name, *v, log.weight, c.bandEdges));
-
-    // Error codes are rare: one pass, looking closer only at samples that carry one.
-    std::array<ErrorCodeSeen, 16> seen{};
-    for (std::size_t i = 0; i < log.errorCodes.size() && i < log.timeMs.size(); ++i) {
-        const uint16_t codes = log.errorCodes[i];
-        if (codes == 0) continue;
-        for (int code = 0; code < 16; ++code) {
-            if (!(codes & (0x8000u >> code))) continue;
-            ErrorCodeSeen& e = seen[static_cast<std::size_t>(code)];
-            if (e.samples++ == 0) e.firstMs = log.timeMs[i];
-            e.lastMs = log.timeMs[i];
-        }
-    }
-    for (int code = 0; code < 16; ++code) {
-        ErrorCodeSeen e = seen[static_cast<std::size_t>(code)];
-        e.code = code;
-        if (e.samples > 0) st.errors.push_back(e);
-    }
+    std::array<CodeSeen, 16> seen{};
+    for (std::size_t i = 0; i < log.errorCodes.size() && i < log.timeMs.size(); ++i)
+        NoteErrorCodes(log.errorCodes[i], log.timeMs[i], seen);
+    AddErrors(seen, st);
 }
 
 }  // namespace

@@ -7,9 +7,6 @@
 #include <cstring>
 #include <sstream>
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include "analysis/LogNumbers.h"
 #include "analysis/AnalysisData.h"
 #include "analysis/ChannelCatalogue.h"
@@ -19,6 +16,7 @@
 #include "cli/AnalysisText.h"
 #include "cli/Command.h"
 #include "platform/posix/FileIo.h"
+#include "platform/ui/terminal/LineBlock.h"
 
 namespace dornick::cli {
 
@@ -88,10 +86,7 @@ bool Load(Context& c, const std::string& path, const AnalysisRequest& request, A
 
 // How wide a table may be: the terminal's width where standard output is one, else 80.
 int TextWidth(const Context& c) {
-    winsize size{};
-    if (!Has(c, "output") && ::isatty(c.io.out) && ::ioctl(c.io.out, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    return 80;
+    return Has(c, "output") ? 80 : ui::TerminalColumns(c.io.out, 80);
 }
 
 // Writes text output to -o FILE when given, else standard output.

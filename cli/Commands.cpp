@@ -1,7 +1,7 @@
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "cli/Command.h"
+#include "platform/ui/terminal/LineBlock.h"
 
 namespace dornick::cli {
 
@@ -19,9 +19,7 @@ ui::TerminalSettings Context::terminal(const std::string& unit) const {
     s.inFd = ::isatty(io.in) ? io.in : -1;
     s.answers = invocation.answers;
     s.redraw = ::isatty(io.err) != 0;
-    winsize size{};
-    if (s.redraw && ::ioctl(io.err, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        s.columns = size.ws_col;
+    s.columns = ui::TerminalColumns(io.err, s.columns);
     s.progressUnit = unit;
     return s;
 }

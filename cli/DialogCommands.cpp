@@ -1,6 +1,5 @@
 // The commands that run one of the library's operations: its own dialog, on the terminal.
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -327,9 +326,7 @@ Outcome RunStatus(Context& c) {
     // The lines go into the JSON object; or to standard output: once, or while watching,
     // drawn again in place on a terminal and, in a pipe or a file, each line that changed.
     const bool inPlace = watch && !c.invocation.json && ::isatty(c.io.out);
-    int columns = 80;
-    if (winsize size{}; inPlace && ::ioctl(c.io.out, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        columns = size.ws_col;
+    const int columns = inPlace ? ui::TerminalColumns(c.io.out, 80) : 80;
     ui::LineBlock block;
     std::vector<std::string> previous;
     Json last = Json::Array();

@@ -1,5 +1,8 @@
 #include "platform/ui/terminal/LineBlock.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace dornick::ui {
@@ -46,6 +49,12 @@ std::vector<std::string> WrapToColumns(const std::string& text, int columns) {
         start = end + 1;
     }
     return lines;
+}
+
+int TerminalColumns(int fd, int otherwise) {
+    winsize size{};
+    if (::isatty(fd) && ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return otherwise;
 }
 
 }  // namespace dornick::ui

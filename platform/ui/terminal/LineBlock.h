@@ -24,5 +24,7 @@ std::string FitToColumns(std::string line, int columns);
 // `text` broken at spaces into lines that fit (a word longer than a line is cut), so that a
 // long text is read whole; its empty lines are left out.
 std::vector<std::string> WrapToColumns(const std::string& text, int columns);
+// The width of the terminal `fd` is; `otherwise` when it is none (a pipe, a file).
+int TerminalColumns(int fd, int otherwise);
 
 }  // namespace dornick::ui
