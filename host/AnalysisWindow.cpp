@@ -38,6 +38,9 @@ QString Q(const std::string& s) {
 QComboBox* Choice(const char* name) {
     auto* box = new QComboBox;
     box->setObjectName(QString::fromLatin1(name));
+    // Filled after the window is first shown (a file opened on a view of logs): as wide as its
+    // widest item then, not as it was empty.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return box;
 }
 

@@ -91,11 +91,14 @@ void PaintAxes(QPainter& p, const QRectF& area, const QRectF& plot, const Range&
         const QString s = Number(v, xs);
         p.drawText(QPointF(px(v) - fm.horizontalAdvance(s) / 2, plot.bottom() + t * 1.3), s);
     }
+    // Six-figure values in thousands ("350k"): written out they would run into the axis' label.
+    const bool thousands = std::max(std::abs(y.low), std::abs(y.high)) >= 100000 && ys >= 1000;
     for (double v = std::ceil(y.low / ys) * ys; v <= y.high + ys * 1e-9; v += ys) {
         p.setPen(QPen(kGrid, 1));
         p.drawLine(QPointF(plot.left(), py(v)), QPointF(plot.right(), py(v)));
         p.setPen(kInk);
-        const QString s = Number(v, ys);
+        const QString s = thousands && std::abs(v) >= ys / 2 ? Number(v / 1000, ys / 1000) + QLatin1Char('k')
+                                                             : Number(v, ys);
         p.drawText(QPointF(plot.left() - fm.horizontalAdvance(s) - t * 0.4, py(v) + t * 0.35), s);
     }
     p.setPen(QPen(kInk, 1));

@@ -135,6 +135,21 @@ TEST_F(AnalysisWindowTest, DerivedChannelsDefinedAgainFollowTheNewExpressions) {
     EXPECT_NEAR(6 * rpm, mean(QStringLiteral("more")), 0.01 * rpm);
 }
 
+// A window shown before its file is opened (a file given to the host) widens its log choosers
+// to the logs they list, rather than keeping the width they had empty.
+TEST_F(AnalysisWindowTest, ChoosersOpenedEmptyFitTheLogsTheyListLater) {
+    AnalysisWindow w;
+    w.findChild<QTabWidget*>(QStringLiteral("views"))->setCurrentIndex(4);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.openFile(QString::fromStdString(path)));
+    QApplication::processEvents();
+    for (const char* name : {"logChooser", "secondLog"}) {
+        auto* box = w.findChild<QComboBox*>(QString::fromLatin1(name));
+        EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->currentText())) << name;
+    }
+}
+
 // Two runs whose difference table stays empty: the window says which run lacks the channel.
 TEST_F(AnalysisWindowTest, AnEmptyDifferenceTableSaysWhy) {
     AnalysisWindow w;

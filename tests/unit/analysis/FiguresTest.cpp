@@ -158,3 +158,19 @@ TEST(Figures, ADensityScatterLabelsItsCountsWhereTheirShadesAre) {
     for (const char* label : {">200<", ">400<", ">800<"}) EXPECT_EQ(std::string::npos, text.find(label)) << label;
 }
 
+TEST(Figures, SixFigureCountsAreWrittenInThousands) {
+    // A day of samples in one bin: "350k", not "350000" running into the axis' label.
+    HistogramFigure h;
+    h.histogram.edges = {1000, 1500, 2000};
+    h.histogram.counts = {420000, 68000};
+    h.histogram.total = 488000;
+    TempDir dir;
+    const std::string path = dir.file("h.svg");
+    std::string error;
+    ASSERT_TRUE(SaveFigure(h, path, 1000, 700, error)) << error;
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* label : {">0<", ">100k<", ">400k<"}) EXPECT_NE(std::string::npos, text.find(label)) << label;
+    for (const char* label : {">400000<", ">0k<"}) EXPECT_EQ(std::string::npos, text.find(label)) << label;
+}
+
