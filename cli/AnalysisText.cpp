@@ -166,7 +166,9 @@ std::string CellsText(const CellTable& t, int width) {
             if (!(byValue ? x.samples > 0 : x.visited())) continue;
             const double v = byValue ? x.value(t.which) : x.seconds;
             std::string& text = texts[r * columns + c];
-            text = Fixed(v, std::abs(v) < 100 ? 2 : 1);
+            const int decimals = std::abs(v) < 100 ? 2 : 1;
+            // A difference that rounds to nothing reads "0.00", not "-0.00".
+            text = Fixed(std::abs(v) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : v, decimals);
             columnWidth[c] = std::max(columnWidth[c], text.size());
         }
     }

@@ -194,6 +194,11 @@ TEST(CellsText, AWideTableGoesOnInBlocksThatFitTheWidth) {
             }
             t.cells.push_back(cell);
         }
+    // A difference that rounds to nothing has no sign (the first cell, else never visited).
+    t.cells[0].hits = t.cells[0].samples = 1;
+    t.cells[0].sum = t.cells[0].min = t.cells[0].max = -0.004;
+    shown.insert("0.00");
+    blank.erase("1000.0");
     for (const int width : {80, 300}) {
         SCOPED_TRACE(width);
         const std::string text = cli::CellsText(t, width);
@@ -215,6 +220,7 @@ TEST(CellsText, AWideTableGoesOnInBlocksThatFitTheWidth) {
         EXPECT_EQ(width == 80 ? 2 : 1, blocks) << text;
         for (const std::string& v : shown) EXPECT_EQ(1u, seen.count(v)) << v << "\n" << text;
         for (const std::string& v : blank) EXPECT_EQ(0u, seen.count(v)) << v;
+        EXPECT_EQ(0u, seen.count("-0.00")) << text;
         // Each block lists its rows the highest first, as a map reads.
         for (std::size_t i = 0; i < rowOrder.size(); ++i) EXPECT_EQ(i % 3 == 0 ? "20" : i % 3 == 1 ? "10" : "0", rowOrder[i]);
     }
