@@ -17,16 +17,21 @@ constexpr int kLastStepTimer = 9999;
 void CTransferDlg::ShowStatusLines() {
     SetItemText(ids::kStatusLine1, line1_);
     SetItemText(ids::kStatusLine2, line2_);
+    ShowNow();
 }
 
+// A line says what the step is about to do, and the step may hold the thread up at once: shown
+// now, it reads with the step, not with the one before.
 void CTransferDlg::SetLine1(std::string text) {
     line1_ = std::move(text);
     SetItemText(ids::kStatusLine1, line1_);
+    ShowNow();
 }
 
 void CTransferDlg::SetLine2(std::string text) {
     line2_ = std::move(text);
     SetItemText(ids::kStatusLine2, line2_);
+    ShowNow();
 }
 
 void CTransferDlg::SetProgressRange(int maximum, int64_t work) {

@@ -111,6 +111,7 @@ protected:
     void SetPos(int id, int pos) { window_->setPos(id, pos); }
     int GetPos(int id) { return window_->pos(id); }
     void SetProgressCount(int id, int64_t count) { window_->setProgressCount(id, count); }
+    void ShowNow() { window_->showNow(); }
 
     Dialog* parent() const { return parent_; }
 

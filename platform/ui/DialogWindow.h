@@ -56,6 +56,10 @@ public:
     // the picture's pixels, which stay valid until the next call for this id.
     virtual void showPicture(int id, const Rect& place, const PictureView& picture) = 0;
 
+    // Puts what changed on the screen now, for a step about to hold the thread up (a backend
+    // that draws later would show the step under the one before's words).
+    virtual void showNow() {}
+
     virtual void setTimer(int timerId, unsigned periodMs) = 0;
     virtual void killTimer(int timerId) = 0;
     virtual void endDialog(int result) = 0;

@@ -57,6 +57,7 @@ constexpr int kWheelNotch = 120;
 QtDialogWindow::QtDialogWindow(Dialog& owner, const DialogTemplate& tpl, QWidget* parent)
     : owner_(owner),
       dialog_(std::make_unique<QtDialogWidget>(*this, parent)),
+      lateInput_(dialog_.get()),
       resizable_((tpl.style & Resizable) != 0) {
     QDialog* d = dialog_.get();
     d->setFont(dialogFont());
@@ -94,11 +95,6 @@ QWidget* QtDialogWindow::control(int id) const {
     return it == controls_.end() ? nullptr : it->second.data();
 }
 
-bool QtDialogWindow::holdingLateInput(int id) const {
-    QWidget* w = control(id);
-    return w && lateInput_.holding(w);
-}
-
 void QtDialogWindow::buildControls(const DialogTemplate& tpl) {
     std::map<int, QWidget*> made;
     for (const ControlTemplate& c : tpl.controls) {
@@ -108,6 +104,7 @@ void QtDialogWindow::buildControls(const DialogTemplate& tpl) {
         controls_[c.id] = w;
         made[c.id] = w;
         connectControl(c, w);
+        lateInput_.watch(w);
         // Group frames lie behind the controls they hold.
         if (c.kind == ControlKind::GroupBox) w->lower();
     }
@@ -279,12 +276,10 @@ void QtDialogWindow::setEnabled(int id, bool enabled) {
     QWidget* w = control(id);
     if (!w || w->isEnabledTo(dialog_.get()) == enabled) return;
     w->setEnabled(enabled);
-    if (enabled) {
-        lateInput_.hold(w);
-    } else if (w->isVisible()) {
-        // Shown disabled at once: the dialog may now block the thread for a while.
-        w->repaint();
-    }
+    // Shown so at once: the dialog may now block the thread for a while, and input is judged
+    // by the state the user saw.
+    if (w->isVisible()) w->repaint();
+    lateInput_.changed(w, enabled);
 }
 
 bool QtDialogWindow::isEnabled(int id) {
@@ -526,6 +521,11 @@ void QtDialogWindow::resized() {
     owner_.handleSize(type, client.width, client.height);
 }
 
+void QtDialogWindow::showNow() {
+    if (dialog_->isVisible())
+        QCoreApplication::sendPostedEvents(dialog_.get(), QEvent::UpdateRequest);
+}
+
 void QtDialogWindow::setTimer(int timerId, unsigned periodMs) {
     std::unique_ptr<QTimer>& t = timers_[timerId];
     if (!t) {
@@ -536,7 +536,7 @@ void QtDialogWindow::setTimer(int timerId, unsigned periodMs) {
         QObject::connect(t.get(), &QTimer::timeout, dialog_.get(), [this, timerId] {
             if (ended_) return;
             // What changed shows before the step, which may block the thread for a while.
-            QCoreApplication::sendPostedEvents(dialog_.get(), QEvent::UpdateRequest);
+            showNow();
             owner_.handleTimer(timerId);
         });
     }

@@ -51,6 +51,7 @@ public:
     void scrollContent(int dx) override;
     void showPicture(int id, const Rect& place, const PictureView& picture) override;
 
+    void showNow() override;
     void setTimer(int timerId, unsigned periodMs) override;
     void killTimer(int timerId) override;
     void endDialog(int result) override;
@@ -63,8 +64,6 @@ public:
     QWidget* control(int id) const;
     // The client size at the template's own size, as the layout placed it.
     QSize templateSize() const { return templateSize_; }
-    // True while `id`, just enabled again, still drops the clicks queued while it was not.
-    bool holdingLateInput(int id) const;
     static QtDialogWindow* from(DialogWindow* window) {
         return dynamic_cast<QtDialogWindow*>(window);
     }

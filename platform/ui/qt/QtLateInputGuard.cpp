@@ -1,60 +1,80 @@
 #include "platform/ui/qt/QtLateInputGuard.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
-#include <algorithm>
+
+#include "platform/ui/qt/QtInputClock.h"
 
 namespace dornick::ui {
 
-LateInputGuard::LateInputGuard() {
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] { check(); });
-}
+namespace {
 
-void LateInputGuard::hold(QWidget* control) {
-    if (!control) return;
-    std::vector<QObject*> objects = {control};
-    for (QWidget* child : control->findChildren<QWidget*>()) objects.push_back(child);
-    for (QObject* o : objects) {
-        if (std::find(held_.begin(), held_.end(), o) != held_.end()) continue;
-        o->installEventFilter(this);
-        held_.emplace_back(o);
+// What acts on a press; releases only end what a press began, and do nothing without it.
+bool IsPress(const QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+            return true;
+        default:
+            return false;
     }
-    // Every hold gets its full settling time.
-    armed_.start();
-    timer_.start(kSettleMs);
 }
 
-bool LateInputGuard::holding(const QWidget* control) const {
-    return std::find(held_.begin(), held_.end(), control) != held_.end();
+}  // namespace
+
+LateInputGuard::LateInputGuard(QWidget* window) : window_(window) {
+    InputClock::watchApplication();
+    window_->installEventFilter(this);
+}
+
+void LateInputGuard::watch(QWidget* control) {
+    if (!control || changes_.count(control)) return;
+    changes_[control].push_back({InputClock::nowMs(), control->isEnabled()});
+    controlOf_[control] = control;
+    control->installEventFilter(this);
+    for (QWidget* child : control->findChildren<QWidget*>()) {
+        controlOf_[child] = control;
+        child->installEventFilter(this);
+    }
+}
+
+void LateInputGuard::changed(QWidget* control, bool enabled) {
+    auto it = changes_.find(control);
+    if (it == changes_.end()) return;
+    it->second.push_back({InputClock::nowMs(), enabled});
+    if (it->second.size() > kSpellsKept) it->second.pop_front();
+}
+
+bool LateInputGuard::enabledAt(const QWidget* control, int64_t ms) const {
+    auto it = changes_.find(control);
+    if (it == changes_.end()) return false;
+    const std::deque<Change>& changes = it->second;
+    for (auto c = changes.rbegin(); c != changes.rend(); ++c)
+        if (c->ms <= ms) return c->enabled;
+    return false;
+}
+
+bool LateInputGuard::enabledSince(int64_t ms) const {
+    for (const auto& [control, changes] : changes_)
+        for (auto c = changes.rbegin(); c != changes.rend() && c->ms > ms; ++c)
+            if (c->enabled) return true;
+    return false;
 }
 
 bool LateInputGuard::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            return true;
-        default:
-            return QObject::eventFilter(watched, event);
+    if (!IsPress(event)) return QObject::eventFilter(watched, event);
+    const std::optional<int64_t> made = InputClock::madeAtMs(event);
+    if (!made) return false;
+    if (watched == window_) {
+        // Only keys reach the window's own handlers (Escape, Enter).
+        return event->type() == QEvent::KeyPress && enabledSince(*made);
     }
-}
-
-void LateInputGuard::check() {
-    // A check that comes late means a step held the loop up: input may still be queued.
-    if (armed_.elapsed() > kSettleMs + kLatenessMs) {
-        armed_.start();
-        timer_.start(kSettleMs);
-        return;
-    }
-    releaseAll();
-}
-
-void LateInputGuard::releaseAll() {
-    for (const QPointer<QObject>& o : held_)
-        if (o) o->removeEventFilter(this);
-    held_.clear();
+    auto it = controlOf_.find(watched);
+    if (it == controlOf_.end()) return false;
+    // A control disabled now takes no input anyway.
+    return it->second->isEnabled() && !enabledAt(it->second, *made);
 }
 
 }  // namespace dornick::ui

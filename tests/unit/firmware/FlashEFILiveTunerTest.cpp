@@ -218,24 +218,28 @@ TEST_F(CopyWithSmallBlocks, RefusesAFileThatWouldReachTheNameRecord) {
     EXPECT_EQ(0x40, tuner->frames()[0].command);
 }
 
-// A name as long as the record's data is cut one byte short, so that a zero ends it; the
-// console reads it back.
+// A name as long as the record's data, or longer, is cut one byte short, so that a zero ends it;
+// the console reads it back. (248 data bytes a block.)
 TEST_F(CopyWithSmallBlocks, KeepsAZeroAfterALongNameForTheConsole) {
     const ByteArray image = BelievableFirmwareImage(65472, 3);
-    const std::string name = std::string(246, 'n') + ".dud";  // 250 characters
-    copy(dud(image, name));
-    ASSERT_EQ(std::vector<std::string>{kUpgradeQuestion}, boxes());
-    ASSERT_EQ(32 + 264, nameBlock());
-    const std::vector<unsigned char>& record = tuner->block(nameBlock());
-    EXPECT_EQ(name.substr(0, 247), std::string(record.begin(), record.begin() + 247));
-    EXPECT_EQ(0, record[247]);
-    // The file's own bytes all stand before the name record.
-    EXPECT_EQ(image, tuner->blockData(32, image.size()));
+    for (size_t length : {247u, 248u, 250u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".dud";
+        const size_t kept = std::min<size_t>(length, 247);
+        copy(dud(image, name));
+        ASSERT_EQ(kUpgradeQuestion, boxes().back());
+        ASSERT_EQ(32 + 264, nameBlock());
+        const std::vector<unsigned char>& record = tuner->block(nameBlock());
+        EXPECT_EQ(name.substr(0, kept), std::string(record.begin(), record.begin() + kept));
+        EXPECT_EQ(ByteArray(248 - kept, 0), ByteArray(record.begin() + kept, record.begin() + 248));
+        // The file's own bytes all stand before the name record.
+        EXPECT_EQ(image, tuner->blockData(32, image.size()));
 
-    ui.at(clock.nowMs() + 2000, [&] { EXPECT_TRUE(ui.pressEscape(kConsole)); });
-    EXPECT_EQ(1, api::LiveRemoteAccess());
-    EXPECT_EQ("ECU firmware filename: " + name.substr(0, 74 - 23),
-              ui.closedModel(kConsole)->find(ids::remote::kEcuFirmwareNameLine)->text);
+        ui.at(clock.nowMs() + 2000, [&] { EXPECT_TRUE(ui.pressEscape(kConsole)); });
+        EXPECT_EQ(1, api::LiveRemoteAccess());
+        EXPECT_EQ("ECU firmware filename: " + name.substr(0, 74 - 23),
+                  ui.closedModel(kConsole)->find(ids::remote::kEcuFirmwareNameLine)->text);
+    }
 }
 
 TEST(CopyFailures, ShowTheirBoxAndStop) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "api/Operations.h"
+#include "device/PodProtocol.h"
 #include "map/ProgramMapDlg.h"
 #include "resources/ControlIds.h"
 #include "unit/pod/PodFixture.h"
@@ -181,6 +182,35 @@ TEST_F(MapToPod, PairsGoAheadEachReadBackAfterItsPause) {
         EXPECT_GE(read->atMs - write->atMs, CProgramMapDlg::kReadBackPauseMs + 1);
     }
     EXPECT_EQ(302u, pod->reports().size());  // each pair written once and read once
+}
+
+// However large the window, no more pairs are written than it holds before the oldest one's
+// read-back has come: the pod's input queue holds only so many replies.
+TEST_F(MapToPod, NeverWritesMorePairsAheadThanTheWindow) {
+    for (int window : {2, 7, pod::kDefaultWindow}) {
+        SCOPED_TRACE(window);
+        pod::SetWindowSize(window);
+        replacePod();
+        const CByteArray map = Map(400);
+        CByteArray copy = map;
+        api::WriteMapToPod(copy, "");
+        EXPECT_EQ(kSuccess, boxes().back());
+        EXPECT_TRUE(podHolds(map));
+        // Pairs written whose read-back the host had not taken when each write came: every read
+        // is answered at once, so the replies taken are the reads sent less those unread.
+        size_t writes = 0, reads = 0, mostAhead = 0;
+        for (const sim::PodReport& r : pod->reports()) {
+            const uint8_t command = r.bytes[1];
+            if (command > pod::kMemoryWrite && command <= pod::kMemoryWrite + 2) {
+                ++writes;
+                mostAhead = std::max(mostAhead, writes - (reads - r.unread));
+            } else if (command > pod::kMemoryRead && command <= pod::kMemoryRead + 2) {
+                ++reads;
+            }
+        }
+        EXPECT_EQ(200u, writes);
+        EXPECT_EQ(static_cast<size_t>(window), mostAhead);
+    }
 }
 
 // Whatever a pod does to requests sent ahead, the map ends written and read back whole, or
