@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
@@ -125,6 +126,26 @@ private:
     }
 };
 
+// Answers each box once it shows: Yes to a question, OK to the rest; records what each said.
+struct AnswerBoxes {
+    explicit AnswerBoxes(std::vector<std::string>& seen)
+        : driver(
+              [&seen, this] {
+                  auto* box =
+                      qobject_cast<QMessageBox*>(findTopLevel(QStringLiteral("messagebox")));
+                  if (!box || box == last) return false;
+                  last = box;
+                  seen.push_back(box->windowTitle().toStdString() + "|" +
+                                 box->text().toStdString());
+                  queueClick(box,
+                             box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
+                  return false;
+              },
+              10000) {}
+    QPointer<QMessageBox> last;
+    Driver driver;
+};
+
 // A control's pixels as the screen has them, and as it paints itself now.
 QImage OnScreen(QWidget* w) {
     const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
@@ -170,15 +191,8 @@ TEST(QtBlockingStep, InputOnAnEnabledCancelStopsAtTheNextStepAndOnADisabledOneNe
             if (step <= 1) c.act(d);
         };
         std::vector<std::string> boxes;
-        Driver driver([&] {
-            auto* box = qobject_cast<QMessageBox*>(findTopLevel(QStringLiteral("messagebox")));
-            if (!box) return false;
-            boxes.push_back(box->windowTitle().toStdString() + "|" + box->text().toStdString());
-            queueClick(box, QMessageBox::Yes);
-            return true;
-        });
+        AnswerBoxes answer(boxes);
         EXPECT_EQ(ui::IDOK, dlg.DoModal());
-        EXPECT_FALSE(driver.gaveUp());
         EXPECT_EQ(std::vector<int>{1}, dlg.asked);
         EXPECT_EQ(std::vector<std::string>{"Abort|Abort firmware download?"}, boxes);
         EXPECT_TRUE(dlg.aborted);
@@ -204,14 +218,10 @@ TEST(QtBlockingStep, TheScreenShowsEachStepAsItBlocks) {
         EXPECT_EQ(step == 1, d.cancel()->isEnabled());
         (step == 0 ? erasing : writing) = OnScreen(d.cancel());
     };
-    // The success box, answered.
-    Driver driver([] {
-        auto* box = qobject_cast<QMessageBox*>(findTopLevel(QStringLiteral("messagebox")));
-        if (box) queueClick(box, QMessageBox::Ok);
-        return box != nullptr;
-    });
+    std::vector<std::string> boxes;
+    AnswerBoxes answer(boxes);
     EXPECT_EQ(ui::IDOK, dlg.DoModal());
-    EXPECT_FALSE(driver.gaveUp());
+    EXPECT_EQ(std::vector<std::string>{"Success|Successfully programmed ECU"}, boxes);
     ASSERT_FALSE(erasing.isNull());
     ASSERT_FALSE(writing.isNull());
     EXPECT_NE(erasing, writing);
