@@ -212,7 +212,7 @@ TEST(QtBlockingStep, TheScreenShowsEachStepAsItBlocks) {
         SCOPED_TRACE(step);
         QWidget* line = ui::QtDialogWindow::from(&d.window())->control(ids::kStatusLine1);
         for (QWidget* w : {d.cancel(), line})
-            EXPECT_EQ(Painted(w), OnScreen(w)) << w->objectName().toStdString();
+            EXPECT_TRUE(Painted(w) == OnScreen(w)) << w->objectName().toStdString();
         EXPECT_EQ(step == 0 ? "Erasing ECU memory..." : "Writing page 0",
                   static_cast<QLabel*>(line)->text().toStdString());
         EXPECT_EQ(step == 1, d.cancel()->isEnabled());
