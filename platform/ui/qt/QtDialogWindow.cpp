@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/ui/Dialog.h"
@@ -51,6 +52,10 @@ std::string fromQt(const QString& s) {
 
 // A wheel's notch, in eighths of a degree: one line step of the window's scrolling.
 constexpr int kWheelNotch = 120;
+
+// How long the first steps wait for a window just shown to reach the screen (a window manager
+// maps it within milliseconds; a minimised one may never be).
+constexpr int kFirstExposeWaitMs = 500;
 
 }  // namespace
 
@@ -535,6 +540,9 @@ void QtDialogWindow::setTimer(int timerId, unsigned periodMs) {
         t->setTimerType(Qt::PreciseTimer);
         QObject::connect(t.get(), &QTimer::timeout, dialog_.get(), [this, timerId] {
             if (ended_) return;
+            // The first step may hold the thread up at once: it waits (the timer fires again)
+            // until the window is on the screen, with Cancel as it is and the step's words.
+            if (awaitingFirstExpose()) return;
             // What changed shows before the step, which may block the thread for a while.
             showNow();
             owner_.handleTimer(timerId);
@@ -542,6 +550,13 @@ void QtDialogWindow::setTimer(int timerId, unsigned periodMs) {
     }
     // Setting a running timer again starts its period afresh.
     t->start(int(std::min<unsigned>(periodMs, 0x7FFFFFFF)));
+}
+
+bool QtDialogWindow::awaitingFirstExpose() const {
+    if (!shown_.isValid() || shown_.elapsed() >= kFirstExposeWaitMs || !dialog_->isVisible())
+        return false;
+    const QWindow* w = dialog_->windowHandle();
+    return !w || !w->isExposed();
 }
 
 void QtDialogWindow::killTimer(int timerId) {
@@ -566,7 +581,10 @@ int QtDialogWindow::runModal() {
     owner_.handleInit();
     initialised_ = true;
     // A dialog ended during its initialisation is never shown.
-    if (!ended_) dialog_->exec();
+    if (!ended_) {
+        shown_.start();
+        dialog_->exec();
+    }
     if (!ended_) {
         // Closed by something other than the dialog itself.
         ended_ = true;

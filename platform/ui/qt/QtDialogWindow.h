@@ -3,6 +3,7 @@
 // its template id ("4000"), each control a widget named after its control id ("7007"), placed
 // by the layout rules of QtDialogLayout.h. This class keeps the controls' state by id, runs the
 // timers and the modal loop, and reports what the user does to the dialog.
+#include <QElapsedTimer>
 #include <QMargins>
 #include <QPointer>
 #include <QSize>
@@ -92,6 +93,8 @@ private:
     void reportScroll(int id, int code, int position);
     void applyRange(int id);
     void stopTimers();
+    // The window was just shown and the window system has not put it on the screen yet.
+    bool awaitingFirstExpose() const;
     void placeWindowScrollBar();
     // Size limits and place within the screen's available area, the frame as now known.
     void fitToScreen();
@@ -109,6 +112,8 @@ private:
     int maximumWidthWithFrame_ = 0;
     QMargins frameFitted_;
     int wheelRemainder_ = 0;
+    // Since the modal loop showed the window.
+    QElapsedTimer shown_;
     bool ended_ = false;
     bool initialised_ = false;
     int result_ = 0;

@@ -1,7 +1,6 @@
 #include "platform/ui/qt/QtLateInputGuard.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QWidget>
 
 #include "platform/ui/qt/QtInputClock.h"
