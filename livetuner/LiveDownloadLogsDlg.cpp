@@ -141,11 +141,6 @@ void CLiveDownloadLogsDlg::FailToSave(int error) {
 }
 
 bool CLiveDownloadLogsDlg::KeepWhatWasRead() {
-    if (blocksSaved_ == 0) {
-        file_.discard();
-        errno = 0;
-        return false;
-    }
     if (file_.commit()) return true;
     TraceErrno(("log file " + path_ + " cannot take the blocks read").c_str());
     return false;

@@ -29,8 +29,8 @@ private:
     void BlockStep();
     // The file could not take what was read: say which file and why, end with 0.
     void FailToSave(int error);
-    // A download that ended part way: the blocks read take the chosen file's place when there
-    // are any. False (errno set) when they could not.
+    // The blocks read (one at least) take the chosen file's place. False (errno set) when they
+    // could not.
     bool KeepWhatWasRead();
     // Fails with `text`, adding where the log is and what it holds, or that the file chosen
     // was left alone.

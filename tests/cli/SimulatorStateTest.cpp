@@ -7,12 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/CommandLineFixture.h"
 #include "sim/DemoState.h"
+#include "sim/SharedDemoDevices.h"
+#include "support/TempDir.h"
 
 using namespace dornick;
 using dornick::test::CommandLine;
@@ -188,4 +191,40 @@ TEST_F(CommandLine, TwoCommandsAtOnceShareTheDevicesAsProgramsDo) {
     EXPECT_NE("ECU Firmware Version: 2.3", EcuVersionLine(status.out)) << status.out;
     // The pod is free again.
     EXPECT_EQ(0, dornick({"--simulator", "write-map", map, "--to", "pod"}).exitCode);
+}
+
+// A unit a command opens part way through its run starts from what the state file holds then
+// (another command may have changed it meanwhile), but never takes back what this command
+// changed itself: here the ECU, which is behind both units.
+TEST(SharedDemoDevices, AUnitOpenedLaterTakesUpOthersChangesButKeepsItsOwn) {
+    test::TempDir dir;
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string previous = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    sim::DemoWorld& world = sim::DemoWorld::instance();
+    const std::vector<unsigned char> baseline = sim::SaveDemoState(world);
+    std::vector<unsigned char>& flash = world.liveTuner().states().ecu()->flash();
+    {
+        std::string problem;
+        sim::SharedDemoDevices shared(world, problem);
+        EXPECT_EQ("", problem);
+        // Another command keeps a Live Tuner block and an ECU program of its own.
+        const unsigned char block = world.liveTuner().block(20)[3] ^ 0x5A;
+        const unsigned char theirs = flash[0] ^ 0xA5, mine = flash[1] ^ 0x5A;
+        world.liveTuner().block(20)[3] = block;
+        flash[0] = theirs;
+        ASSERT_TRUE(sim::StoreDemoStateFile(world, problem)) << problem;
+        ASSERT_TRUE(sim::RestoreDemoState(world, baseline));
+        // This command programs the ECU, then opens the Live Tuner.
+        flash[1] = mine;
+        ASSERT_NE(nullptr, shared.openSerialPort("/dev/ttyACM0"));
+        EXPECT_EQ(block, world.liveTuner().block(20)[3]);
+        EXPECT_EQ(mine, flash[1]);
+        EXPECT_NE(theirs, flash[0]);
+    }
+    sim::RestoreDemoState(world, baseline);
+    if (old)
+        setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
