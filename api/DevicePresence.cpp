@@ -27,6 +27,15 @@ std::set<std::string>& UnitsLeftAlone() {
     return units;
 }
 
+// {pod, Live Tuner, bootloader} as the probe last found them.
+int g_lastFound[3] = {0, 0, 0};
+
+void Remember(int pod, int liveTuner, int bootloader) {
+    g_lastFound[0] = pod;
+    g_lastFound[1] = liveTuner;
+    g_lastFound[2] = bootloader;
+}
+
 void Tell(const std::string& text) {
     std::fprintf(stderr, "dornick: %s\n", text.c_str());
 }
@@ -67,6 +76,13 @@ void JudgeUpdate(const UnitPort& unit, bool succeeded, const std::string& firmwa
 void ResetProbeMemory() {
     g_updateAllowed = 1;
     UnitsLeftAlone().clear();
+    Remember(0, 0, 0);
+}
+
+void LastFoundDevices(int* podConnected, int* liveTunerConnected, int* bootloaderConnected) {
+    if (podConnected) *podConnected = g_lastFound[0];
+    if (liveTunerConnected) *liveTunerConnected = g_lastFound[1];
+    if (bootloaderConnected) *bootloaderConnected = g_lastFound[2];
 }
 
 void ProbeDevices(int* podConnected, int* liveTunerConnected, int* bootloaderConnected) {
@@ -104,6 +120,8 @@ void ProbeDevices(int* podConnected, int* liveTunerConnected, int* bootloaderCon
     const bool leftAlone = unit && UnitsLeftAlone().count(*unit);
 
     if ((bootloader || needsUpdate) && g_updateAllowed && !leftAlone && !bootloaderBusy) {
+        // What a call made while the update runs is told.
+        Remember(pod, liveTuner, bootloader);
         CLiveUpdateFirmwareDlg dlg(nullptr, false, unit);
         const int result = dlg.DoModal();
         if (result < 0 && !dlg.updateStarted()) {
@@ -130,6 +148,7 @@ void ProbeDevices(int* podConnected, int* liveTunerConnected, int* bootloaderCon
         bootloader = 0;
         liveTuner = 0;
     }
+    Remember(pod, liveTuner, bootloader);
     CloseLinks(links);
 }
 

@@ -18,4 +18,9 @@ void ResetProbeMemory();
 // or 0; a null pointer is passed over. Shows nothing of its own.
 void ProbeDevices(int* podConnected, int* liveTunerConnected, int* bootloaderConnected);
 
+// The flags as the probe last found them (all 0 before it first looked), touching no device:
+// the answer to a CheckUSBConnected that comes while another entry point runs. A probe that
+// runs the automatic update has found them once it starts the update.
+void LastFoundDevices(int* podConnected, int* liveTunerConnected, int* bootloaderConnected);
+
 }  // namespace dornick::api

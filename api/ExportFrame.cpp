@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/Trace.h"
 #include "platform/devices/DeviceBus.h"
 #include "platform/ui/UiBackend.h"
 #include "sim/DemoWorld.h"
@@ -23,7 +24,40 @@ void SelectDevicesFromEnvironment() {
     ui::setTitleNotice(kSimulatedTitleNotice);
 }
 
+namespace {
+
+// The entry point running now, if any.
+const char* g_running = nullptr;
+
+class RunningEntry {
+public:
+    explicit RunningEntry(const char* entry) { g_running = entry; }
+    ~RunningEntry() { g_running = nullptr; }
+    RunningEntry(const RunningEntry&) = delete;
+    RunningEntry& operator=(const RunningEntry&) = delete;
+};
+
+}  // namespace
+
 int RunInFrame(int result, const std::function<void()>& operation) {
+    return RunInFrame("an entry point", result, operation);
+}
+
+int RunInFrame(const char* entry, int result, const std::function<void()>& operation,
+               const std::function<void()>& whileBusy) {
+    if (g_running) {
+        // The running operation owns the devices (an update may be between two packets); the
+        // caller gets its answer at once, and a bug report the reason.
+        Trace("%s called while %s runs: entry points run one at a time, so it returns at once "
+              "and touches no device%s",
+              entry, g_running, whileBusy ? " (the devices reported as last found)" : "");
+        try {
+            if (whileBusy) whileBusy();
+        } catch (...) {
+        }
+        return result;
+    }
+    RunningEntry running(entry);
     try {
 #ifdef DORNICK_HAVE_QT
         // People get real windows; tests and tools install their own backend over this one.

@@ -15,7 +15,7 @@
 namespace dornick::api {
 
 int WriteMapToLiveTuner(CByteArray& map, CString name) {
-    return RunInFrame(1, [&] {
+    return RunInFrame("WriteMapToLiveTuner", 1, [&] {
         CProgramMapLiveTunerDlg dlg;
         dlg.SetMap(map, name);
         dlg.DoModal();
@@ -23,14 +23,14 @@ int WriteMapToLiveTuner(CByteArray& map, CString name) {
 }
 
 int LiveDownloadLogs() {
-    return RunInFrame(1, [] {
+    return RunInFrame("LiveDownloadLogs", 1, [] {
         CLiveDownloadLogsDlg dlg;
         dlg.DoModal();
     });
 }
 
 int WriteMapToPod(CByteArray& map, CString name) {
-    return RunInFrame(1, [&] {
+    return RunInFrame("WriteMapToPod", 1, [&] {
         CProgramMapDlg dlg;
         dlg.SetMap(map, name);
         dlg.DoModal();
@@ -38,47 +38,49 @@ int WriteMapToPod(CByteArray& map, CString name) {
 }
 
 int WriteFlash() {
-    return RunInFrame(1, [] {
+    return RunInFrame("WriteFlash", 1, [] {
         CFlashEFIDlg dlg;
         dlg.DoModal();
     });
 }
 
 int WriteFlashLiveTuner() {
-    return RunInFrame(1, [] {
+    return RunInFrame("WriteFlashLiveTuner", 1, [] {
         CFlashEFILiveTunerDlg dlg;
         dlg.DoModal();
     });
 }
 
 int LiveUpdateFirmware() {
-    return RunInFrame(1, [] {
+    return RunInFrame("LiveUpdateFirmware", 1, [] {
         CLiveUpdateFirmwareDlg dlg(nullptr, true);
         dlg.DoModal();
     });
 }
 
 int LiveRemoteAccess() {
-    return RunInFrame(1, [] {
+    return RunInFrame("LiveRemoteAccess", 1, [] {
         CLiveRemoteAccessDlg dlg(nullptr, false);
         dlg.DoModal();
     });
 }
 
 int CheckUSBConnected(int* podConnected, int* liveTunerConnected, int* bootloaderConnected) {
-    return RunInFrame(0,
-                      [&] { ProbeDevices(podConnected, liveTunerConnected, bootloaderConnected); });
+    return RunInFrame(
+        "CheckUSBConnected", 0,
+        [&] { ProbeDevices(podConnected, liveTunerConnected, bootloaderConnected); },
+        [&] { LastFoundDevices(podConnected, liveTunerConnected, bootloaderConnected); });
 }
 
 int LivePlaybackData() {
-    return RunInFrame(1, [] {
+    return RunInFrame("LivePlaybackData", 1, [] {
         CLivePlaybackDataDlg dlg;
         dlg.DoModal();
     });
 }
 
 int ExportLiveTunerLog() {
-    return RunInFrame(1, [] {
+    return RunInFrame("ExportLiveTunerLog", 1, [] {
         CLiveExportLogDlg dlg;
         dlg.DoModal();
     });

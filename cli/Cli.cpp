@@ -14,6 +14,7 @@
 #include "platform/ui/UiBackend.h"
 #include "sim/DemoState.h"
 #include "sim/DemoWorld.h"
+#include "sim/SharedDemoDevices.h"
 
 #ifndef DORNICK_VERSION
 #define DORNICK_VERSION "unknown"
@@ -104,12 +105,12 @@ public:
         : previous_(setDeviceBus(nullptr)), previousNotice_(ui::titleNotice()) {
         DeviceBus* bus = previous_;
         if (!bus && simulated) {
-            sim::DemoWorld& world = sim::DemoWorld::instance();
-            bus = &world.bus();
-            keepsDemoState_ = true;
+            // Shared with the other commands that run at once, as real devices are.
             std::string problem;
-            if (!sim::LoadDemoStateFile(world, problem) && !problem.empty())
+            shared_ = std::make_unique<sim::SharedDemoDevices>(sim::DemoWorld::instance(), problem);
+            if (!problem.empty())
                 c.tell("dornick: the simulated devices start afresh: " + problem + "\n");
+            bus = shared_.get();
         }
         setDeviceBus(bus);
         // A success shown here was not had on a real device: every dialog says so.
@@ -123,7 +124,10 @@ public:
     DeviceScope& operator=(const DeviceScope&) = delete;
 
     // The devices are the command line's own simulated ones, which keep their memory.
-    bool keepsDemoState() const { return keepsDemoState_; }
+    bool keepsDemoState() const { return shared_ != nullptr; }
+    // Keeps what the command did to them for the next command; false (with `problem`) when it
+    // cannot.
+    bool storeDemoState(std::string& problem) { return shared_->store(problem); }
 
     // Narrows the bus to the devices at `nodes`; the error when one is not a device of ours
     // or two are of one kind.
@@ -154,8 +158,9 @@ public:
 private:
     DeviceBus* previous_;
     std::string previousNotice_;
+    // Declared before the chosen bus that stands on it.
+    std::unique_ptr<sim::SharedDemoDevices> shared_;
     std::unique_ptr<ChosenDeviceBus> chosen_;
-    bool keepsDemoState_ = false;
 };
 
 int Finish(const Context& c, const Outcome& outcome) {
@@ -235,8 +240,7 @@ int Run(const std::vector<std::string>& args, const Streams& io) {
     }
     const Outcome outcome = entry->run(c);
     // What the commands wrote into the simulated devices is there for the next one.
-    if (std::string problem; devices.keepsDemoState() && !sim::StoreDemoStateFile(
-                                                             sim::DemoWorld::instance(), problem))
+    if (std::string problem; devices.keepsDemoState() && !devices.storeDemoState(problem))
         c.tell("dornick: the simulated devices' memory is not kept for the next command: " +
                problem + "\n");
     return Finish(c, outcome);

@@ -85,8 +85,9 @@ const std::vector<CommandEntry>& Commands() {
          "copy the Live Tuner's logs into a file",
          "Copies the Live Tuner's log memory into a .ltl file: FILE.ltl, or\n"
          "Live_Tuner_Log_DATE_TIME.ltl in the current folder. An existing file is replaced\n"
-         "only after a Yes (--yes, or typed). Ctrl-C stops the download the way Cancel does;\n"
-         "the file keeps the whole blocks read so far.\n",
+         "only after a Yes (--yes, or typed), and only once the Live Tuner has sent a block:\n"
+         "until then it is left as it was. Ctrl-C stops the download the way Cancel does;\n"
+         "the file then holds the whole blocks read so far.\n",
          0,
          {"output"},
          RunDownloadLogs},

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "device/DeviceInventory.h"
 #include "livetuner/LogSaveFile.h"
@@ -23,13 +24,15 @@ CLiveDownloadLogsDlg::CLiveDownloadLogsDlg(ui::Dialog* parent)
 
 bool CLiveDownloadLogsDlg::OnInitDialog() {
     EnableItem(ids::kCancel, false);
-    if (!ChooseLogSaveFile(*this, path_)) {
+    if (!ChooseLogSaveFile(*this, path_, file_)) {
         EndDialog(0);
         return true;
     }
     if (OpenLiveTuner(link_) != kOpened) {
+        file_.discard();
+        std::string detail = NotConnectedDetail(DeviceKind::LiveTuner);
         Fail("Live Tuner Not Connected.", "Unable to Connect ...", MB_ICONERROR,
-             NotConnectedDetail(DeviceKind::LiveTuner));
+             (detail.empty() ? "" : detail + "\n") + LeftAloneText());
         return true;
     }
     SetLine1("Enabling programming mode...");
@@ -54,6 +57,10 @@ void CLiveDownloadLogsDlg::OnStep(int timerId) {
             BlockStep();
             break;
         case kTimerFinish:
+            if (!KeepWhatWasRead()) {
+                FailToSave(errno);
+                break;
+            }
             Succeed("Live Tuner log files successfully read.", path_ + "\n" + FileHoldsText());
             break;
         default:
@@ -65,7 +72,7 @@ void CLiveDownloadLogsDlg::StatusStep() {
     SetLine1("Retrieving Live Tuner status ...");
     status_ = LiveTunerStatus{};
     if (GetStatus(link_, status_) != kLinkOk) {
-        Fail("Failed to retrieve Live Tuner status.", kReadError, MB_ICONERROR);
+        FailPartWay("Failed to retrieve Live Tuner status.", MB_ICONERROR);
         return;
     }
     blockCount_ =
@@ -77,7 +84,7 @@ void CLiveDownloadLogsDlg::StatusStep() {
     // The file starts with the block size, the page size of the log pages that follow.
     const unsigned char header[2] = {static_cast<unsigned char>(status_.blockSize >> 8),
                                      static_cast<unsigned char>(status_.blockSize & 0xFF)};
-    if (!AppendToFile(path_, header, sizeof header)) {
+    if (!file_.write(header, sizeof header)) {
         FailToSave(errno);
         return;
     }
@@ -91,23 +98,19 @@ void CLiveDownloadLogsDlg::BlockStep() {
     cursor_.check = 0xFFFF;
     ProgressFn progress = [this](int pos) { SetProgress(pos); };
     if (ReadBlocks(link_, block_, progress, cursor_) != kLinkOk) {
-        // The blocks read before stay in the file: the user hears where it is.
-        Fail("Live Tuner log file read failed.", kReadError, MB_ICONERROR,
-             path_ + "\n" + FileHoldsText());
+        // The blocks read before are kept: the user hears where they are.
+        FailPartWay("Live Tuner log file read failed.", MB_ICONERROR);
         return;
     }
     if (block_[0] == 0xFF) {
-        if (blocksSaved_ == 0) {
-            std::remove(path_.c_str());
-            Fail("No log files to download.", kReadError, MB_ICONEXCLAMATION);
-        } else {
-            Fail("Log file corrupt.  Truncated at last good record.", kReadError,
-                 MB_ICONEXCLAMATION, path_ + "\n" + FileHoldsText());
-        }
+        // No log at all leaves no file: the one chosen stays as it was.
+        FailPartWay(blocksSaved_ == 0 ? "No log files to download."
+                                      : "Log file corrupt.  Truncated at last good record.",
+                    MB_ICONEXCLAMATION);
         return;
     }
-    // A block that cannot be appended whole is not appended at all: the file keeps whole pages.
-    if (!AppendToFile(path_, block_.data(), block_.size())) {
+    // A block that cannot be written whole is not written at all: the file keeps whole pages.
+    if (!file_.write(block_.data(), block_.size())) {
         FailToSave(errno);
         return;
     }
@@ -127,16 +130,60 @@ void CLiveDownloadLogsDlg::BlockStep() {
 
 void CLiveDownloadLogsDlg::FailToSave(int error) {
     TraceErrno(("log file " + path_).c_str(), error);
-    Fail("Failed to save log file.", "Write error", MB_ICONERROR,
-         FileProblemDetail(path_, error) + "\nThe file keeps the whole blocks saved before.");
+    std::string detail = FileProblemDetail(path_, error) + "\n";
+    if (blocksSaved_ > 0 && file_.isOpen() && KeepWhatWasRead()) {
+        detail += "The whole blocks saved before are kept. " + FileHoldsText();
+    } else {
+        file_.discard();
+        detail += LeftAloneText();
+    }
+    Fail("Failed to save log file.", "Write error", MB_ICONERROR, detail);
+}
+
+bool CLiveDownloadLogsDlg::KeepWhatWasRead() {
+    if (file_.commit()) return true;
+    TraceErrno(("log file " + path_ + " cannot take the blocks read").c_str());
+    return false;
+}
+
+void CLiveDownloadLogsDlg::FailPartWay(const std::string& text, unsigned flags) {
+    if (blocksSaved_ == 0) {
+        file_.discard();
+        Fail(text, kReadError, flags, LeftAloneText());
+    } else if (KeepWhatWasRead()) {
+        Fail(text, kReadError, flags, path_ + "\n" + FileHoldsText());
+    } else {
+        const int error = errno;
+        Fail(text, kReadError, flags,
+             FileProblemDetail(path_, error) + "\nThe blocks read could not be saved there. " +
+                 LeftAloneText());
+    }
 }
 
 void CLiveDownloadLogsDlg::OnAbort() {
     // Whether the Live Tuner heard it or not, the download ends here.
     uint16_t check = 0;
     (void)SendCommand(link_, cmd::kAbortTransfer, 0x00, 0, 0, {}, check);
+    if (blocksSaved_ == 0) {
+        file_.discard();
+        MessageBox("The log download was stopped before a log block was read.",
+                   "Download Stopped", MB_ICONINFORMATION, LeftAloneText());
+        return;
+    }
+    if (!KeepWhatWasRead()) {
+        const int error = errno;
+        MessageBox("The log download was stopped, and what was read could not be saved.",
+                   "Download Stopped", MB_ICONERROR,
+                   FileProblemDetail(path_, error) + "\n" + LeftAloneText());
+        return;
+    }
     MessageBox("The log download was stopped. What was read so far is saved in\n" + path_,
                "Download Stopped", MB_ICONINFORMATION, FileHoldsText());
+}
+
+std::string CLiveDownloadLogsDlg::LeftAloneText() const {
+    return file_.replacesFile() ? path_ + " was left as it was."
+                                : "No file was made at " + path_ + ".";
 }
 
 std::string CLiveDownloadLogsDlg::FileHoldsText() const {

@@ -21,7 +21,18 @@ std::string DefaultLogFileName() {
     return name;
 }
 
-bool ChooseLogSaveFile(ui::Dialog& owner, std::string& path) {
+namespace {
+
+// Whether a file at `path` may be written, without changing it: a missing one may be made, a
+// read-only one is the user's to keep.
+bool MayWrite(const std::string& path) {
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    return file || errno == ENOENT;
+}
+
+}  // namespace
+
+bool ChooseLogSaveFile(ui::Dialog& owner, std::string& path, ReplacementFile& file) {
     ui::FileDialogRequest request;
     request.save = true;
     request.filter = kLogFileFilter;
@@ -34,9 +45,7 @@ bool ChooseLogSaveFile(ui::Dialog& owner, std::string& path) {
         if (!chosen) return false;
         path = *chosen;
         StoreLastFolder(path, kLogFolderEntry);
-        UniqueFd file(
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
-        if (file && file.close()) return true;
+        if (MayWrite(path) && file.open(path)) return true;
         // Not a cancel: the user hears why, and may choose again.
         const int error = errno;
         TraceErrno(("log file " + path + " cannot be created").c_str(), error);

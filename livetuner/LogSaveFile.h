@@ -2,6 +2,7 @@
 // Choosing and preparing the .ltl file a download or a live log is written to.
 #include <string>
 
+#include "platform/posix/FileIo.h"
 #include "platform/ui/Dialog.h"
 
 namespace dornick {
@@ -14,8 +15,10 @@ inline constexpr const char* kLogFileFilter =
 std::string DefaultLogFileName();
 
 // Asks for the log file to write (starting in the folder last used for logs, which it then
-// remembers) and creates it empty. True when a file was chosen and created. A file that cannot
-// be created is reported (which file, why) and the user may choose another.
-bool ChooseLogSaveFile(ui::Dialog& owner, std::string& path);
+// remembers) and begins `file`, the log that is to take its place: a file already there keeps
+// what it holds until `file` is committed. True when a file was chosen that can be written. A
+// file that cannot be written (a read-only one included) is reported (which file, why) and the
+// user may choose another.
+bool ChooseLogSaveFile(ui::Dialog& owner, std::string& path, ReplacementFile& file);
 
 }  // namespace dornick

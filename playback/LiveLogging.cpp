@@ -1,6 +1,8 @@
 // Logging the stream to a .ltl file: the file chosen and begun with its page size, the records
 // packed into 528-byte pages, each page appended whole (the file opened and closed for it), the
-// last page written with the log's end marker, and the line that tells how the log goes.
+// last page written with the log's end marker, and the line that tells how the log goes. The
+// log is begun beside the file chosen and takes its place with its first record, so that a
+// file chosen by mistake is not lost to a log that never got a record.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -66,7 +68,7 @@ void CLivePlaybackDataDlg::StartLogToFile() {
     if (loggingToFile_) return;
     SetCheck(pb::kStartLogToFile, Checked);
     SetCheck(pb::kStopLogToFile, Unchecked);
-    if (!ChooseLogSaveFile(*this, logFilePath_)) {
+    if (!ChooseLogSaveFile(*this, logFilePath_, logFile_)) {
         SetCheck(pb::kStartLogToFile, Unchecked);
         SetCheck(pb::kStopLogToFile, Checked);
         return;
@@ -76,9 +78,9 @@ void CLivePlaybackDataDlg::StartLogToFile() {
     EnableItem(pb::kFullDiagnostics, false);
     page_.Begin(static_cast<int32_t>(
         GetCheck(pb::kFullDiagnostics) == Checked ? LogRecord::kFullSize : LogRecord::kShortSize));
-    if (!AppendToExistingFile(logFilePath_, LogPageWriter::kFileHeader,
-                              sizeof LogPageWriter::kFileHeader)) {
+    if (!logFile_.write(LogPageWriter::kFileHeader, sizeof LogPageWriter::kFileHeader)) {
         const int error = errno;
+        logFile_.discard();
         TraceErrno(("log file " + logFilePath_).c_str(), error);
         SetCheck(pb::kStartLogToFile, Unchecked);
         SetCheck(pb::kStopLogToFile, Checked);
@@ -121,7 +123,7 @@ bool CLivePlaybackDataDlg::FlushLogPage() {
     const std::vector<unsigned char> page = page_.Page();
     // All or nothing: a page that cannot be appended whole leaves the file as it was, whole
     // pages that read back as a log.
-    if (!AppendToExistingFile(logFilePath_, page.data(), page.size())) {
+    if (!WriteLogPage(page, page_.pageRecordCount)) {
         LogWriteFailed(errno);
         return false;
     }
@@ -139,7 +141,8 @@ void CLivePlaybackDataDlg::StopLogToFile() {
     if (loggingToFile_) {
         page_.MarkLastPage();
         if (FlushLogPage()) {
-            logEnd_ = LogEnd::Stopped;
+            logEnd_ = logFile_.isOpen() && EndLogWithoutRecords() ? LogEnd::LeftAlone
+                                                                  : LogEnd::Stopped;
             logEndMs_ = dornick::clock().nowMs();
         }
         UpdateLogStatus();
@@ -149,10 +152,37 @@ void CLivePlaybackDataDlg::StopLogToFile() {
     ReportLogFailure();
 }
 
+bool CLivePlaybackDataDlg::WriteLogPage(const std::vector<unsigned char>& page,
+                                        int32_t records) {
+    if (!logFile_.isOpen()) return AppendToExistingFile(logFilePath_, page.data(), page.size());
+    if (!logFile_.write(page.data(), page.size())) {
+        const int error = errno;
+        logFile_.discard();
+        errno = error;
+        return false;
+    }
+    if (logRecordsSaved_ + records == 0) return true;
+    return logFile_.commit();
+}
+
+bool CLivePlaybackDataDlg::EndLogWithoutRecords() {
+    if (logFile_.replacesFile()) {
+        logFile_.discard();
+        return true;
+    }
+    if (!logFile_.commit()) TraceErrno(("log file " + logFilePath_).c_str());
+    return false;
+}
+
+std::string CLivePlaybackDataDlg::LogLeftAloneText() const {
+    return logFile_.replacesFile() ? "the file was left as it was" : "no file was made";
+}
+
 void CLivePlaybackDataDlg::LogWriteFailed(int error) {
     logWriteError_ = error != 0 ? error : EIO;
     logEnd_ = LogEnd::WriteFailed;
-    logFileGone_ = error == ENOENT;
+    // A log that had not taken the chosen file's place leaves that file as it was.
+    logFileGone_ = error == ENOENT && logRecordsSaved_ > 0;
     logEndMs_ = dornick::clock().nowMs();
     UpdateLogStatus();
     loggingToFile_ = false;
@@ -169,7 +199,9 @@ void CLivePlaybackDataDlg::ReportLogFailure() {
     const std::string why = error == ENOENT ? logFilePath_ + "\nThe file was removed or moved away."
                                             : FileProblemDetail(logFilePath_, error);
     MessageBox("Failed to save log file.", "Write error", MB_ICONERROR,
-               why + "\nLogging has stopped; the file keeps the whole pages saved before.");
+               why + "\nLogging has stopped; " +
+                   (logRecordsSaved_ > 0 ? "the file keeps the whole pages saved before."
+                                         : LogLeftAloneText() + "."));
 }
 
 void CLivePlaybackDataDlg::UpdateLogStatus() {
@@ -189,8 +221,13 @@ void CLivePlaybackDataDlg::UpdateLogStatus() {
             logStatusText_ =
                 "Logging stopped: " + name +
                 (logFileGone_ ? " was removed or moved away."
-                              : " could not be written; it keeps " + RecordCount(logRecordsSaved_) +
-                                    " in whole pages, " + ByteCount(logFileBytes_) + ".");
+                 : logRecordsSaved_ == 0
+                     ? " could not be written; " + LogLeftAloneText() + "."
+                     : " could not be written; it keeps " + RecordCount(logRecordsSaved_) +
+                           " in whole pages, " + ByteCount(logFileBytes_) + ".");
+            break;
+        case LogEnd::LeftAlone:
+            logStatusText_ = "Logging stopped: nothing was logged; " + name + " was left as it was.";
             break;
     }
     if (!logContinued_.empty()) logStatusText_ += " " + logContinued_;

@@ -37,9 +37,10 @@ CLivePlaybackDataDlg::~CLivePlaybackDataDlg() {
     // written, a failure) still keeps the records of the page in progress.
     if (!loggingToFile_) return;
     page_.MarkLastPage();
-    const std::vector<unsigned char> page = page_.Page();
-    if (!AppendToExistingFile(logFilePath_, page.data(), page.size()))
+    if (!WriteLogPage(page_.Page(), page_.pageRecordCount))
         TraceErrno(("log file " + logFilePath_).c_str());
+    else if (logFile_.isOpen())
+        EndLogWithoutRecords();
 }
 
 void CLivePlaybackDataDlg::OnCancel() {

@@ -13,6 +13,7 @@
 #include "device/LiveTunerProtocol.h"
 #include "logdata/DecodedSample.h"
 #include "logdata/LogFile.h"
+#include "platform/posix/FileIo.h"
 #include "platform/ui/Dialog.h"
 #include "playback/LogPageWriter.h"
 #include "playback/PlotTable.h"
@@ -163,6 +164,16 @@ private:
     // Writes the page in progress to the log file; on failure logging stops and the failure
     // waits to be reported.
     bool FlushLogPage();
+    // Writes `page`, which holds `records` records, to the log: into the new log while it has
+    // not taken the chosen file's place, which it takes with its first record; appended to the
+    // chosen file from then on. False (errno set) on failure, the new log then dropped.
+    bool WriteLogPage(const std::vector<unsigned char>& page, int32_t records);
+    // A log that ended before its first record: a file that was at the chosen place is left as
+    // it was (true); a new name gets the log as it is, without records.
+    bool EndLogWithoutRecords();
+    // For a log that never took the chosen file's place: "the file was left as it was", or
+    // for a name new to its folder, "no file was made".
+    std::string LogLeftAloneText() const;
     void LogWriteFailed(int error);
     // Tells the user once that the log file could not be written.
     void ReportLogFailure();
@@ -230,10 +241,12 @@ private:
     // Logging the stream to a file.
     bool loggingToFile_ = false;
     std::string logFilePath_;
+    // The log until it takes logFilePath_'s place (closed from then on).
+    ReplacementFile logFile_;
     LogPageWriter page_;
     int logWriteError_ = 0;  // a failed write not reported yet (its errno)
     // What the logging line tells about the log file of this window.
-    enum class LogEnd { Logging, Stopped, WriteFailed };
+    enum class LogEnd { Logging, Stopped, WriteFailed, LeftAlone };
     LogEnd logEnd_ = LogEnd::Logging;
     bool logFileGone_ = false;  // the write failed because the file was no longer there
     int64_t logStartMs_ = 0, logEndMs_ = 0;

@@ -53,8 +53,21 @@ std::string Absolute(const char* variable) {
     return value && value[0] == '/' ? std::string(value) : std::string();
 }
 
-// The folder, opened without following a link, when it is this user's alone.
-int OpenStateFolder(bool create, std::string& problem) {
+}  // namespace
+
+std::string DemoStateFolder() {
+    std::string base = Absolute("XDG_RUNTIME_DIR");
+    if (base.empty()) base = Absolute("XDG_STATE_HOME");
+    if (base.empty()) {
+        const std::string home = UserHomeFolder();
+        if (home.empty()) return {};
+        base = home + "/.local/state";
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/dornick";
+}
+
+int OpenDemoStateFolder(bool create, std::string& problem) {
     const std::string folder = DemoStateFolder();
     if (folder.empty()) {
         problem = "no folder for it (neither XDG_RUNTIME_DIR, XDG_STATE_HOME nor a home folder)";
@@ -74,35 +87,20 @@ int OpenStateFolder(bool create, std::string& problem) {
     return fd.release();
 }
 
-}  // namespace
+namespace {
 
-std::string DemoStateFolder() {
-    std::string base = Absolute("XDG_RUNTIME_DIR");
-    if (base.empty()) base = Absolute("XDG_STATE_HOME");
-    if (base.empty()) {
-        const std::string home = UserHomeFolder();
-        if (home.empty()) return {};
-        base = home + "/.local/state";
-    }
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    return base + "/dornick";
-}
-
-std::vector<unsigned char> SaveDemoState(DemoWorld& world) {
-    LiveTunerSim& tuner = world.liveTuner();
-    std::vector<unsigned char> out(kMagic, kMagic + kMagicSize);
-
+// The Live Tuner's own values (firmware version, full diagnostics, log write block) and its
+// blocks that are not erased.
+std::vector<unsigned char> LiveTunerValues(LiveTunerSim& tuner) {
     std::vector<unsigned char> lt;
     const LiveTunerStatus& status = tuner.status();
     Put16(lt, status.firmwareVersion);
     lt.push_back(status.state & state::kFullDiagnosticsBit ? 1 : 0);
     Put16(lt, status.logWriteBlock);
-    EngineModel& engine = tuner.states().engine();
-    lt.push_back(engine.firmwareMajor());
-    lt.push_back(engine.firmwareMinor());
-    lt.push_back(engine.ecuType());
-    PutSection(out, kTagLiveTuner, lt);
+    return lt;
+}
 
+std::vector<unsigned char> LiveTunerBlocks(LiveTunerSim& tuner) {
     std::vector<unsigned char> blocks;
     for (uint32_t i = 0; i < tuner.geometry().blockCount; ++i) {
         const std::vector<unsigned char>& block = tuner.block(static_cast<uint16_t>(i));
@@ -110,14 +108,62 @@ std::vector<unsigned char> SaveDemoState(DemoWorld& world) {
         Put16(blocks, static_cast<uint16_t>(i));
         blocks.insert(blocks.end(), block.begin(), block.end());
     }
-    PutSection(out, kTagBlocks, blocks);
-    PutSection(out, kTagPod, world.pod().memory());
+    return blocks;
+}
+
+// The ECU's version and type as the engine behind it announces them.
+std::vector<unsigned char> EcuValues(LiveTunerSim& tuner) {
+    EngineModel& engine = tuner.states().engine();
+    return {engine.firmwareMajor(), engine.firmwareMinor(), engine.ecuType()};
+}
+
+std::vector<unsigned char> EcuProgram(LiveTunerSim& tuner) {
     EcuSim* ecu = tuner.states().ecu();
-    PutSection(out, kTagEcu, ecu ? ecu->flash() : std::vector<unsigned char>{});
+    return ecu ? ecu->flash() : std::vector<unsigned char>{};
+}
+
+}  // namespace
+
+std::vector<unsigned char> SaveDemoState(DemoWorld& world) {
+    LiveTunerSim& tuner = world.liveTuner();
+    std::vector<unsigned char> out(kMagic, kMagic + kMagicSize);
+    // The Live Tuner's section carries the ECU's version and type after its own values.
+    std::vector<unsigned char> lt = LiveTunerValues(tuner);
+    const std::vector<unsigned char> ecu = EcuValues(tuner);
+    lt.insert(lt.end(), ecu.begin(), ecu.end());
+    PutSection(out, kTagLiveTuner, lt);
+    PutSection(out, kTagBlocks, LiveTunerBlocks(tuner));
+    PutSection(out, kTagPod, world.pod().memory());
+    PutSection(out, kTagEcu, EcuProgram(tuner));
     return out;
 }
 
-bool RestoreDemoState(DemoWorld& world, const std::vector<unsigned char>& bytes) {
+std::vector<unsigned char> DemoPartState(DemoWorld& world, DemoPart part) {
+    LiveTunerSim& tuner = world.liveTuner();
+    std::vector<unsigned char> out;
+    switch (part) {
+        case kDemoLiveTuner:
+            PutSection(out, kTagLiveTuner, LiveTunerValues(tuner));
+            PutSection(out, kTagBlocks, LiveTunerBlocks(tuner));
+            break;
+        case kDemoPod:
+            PutSection(out, kTagPod, world.pod().memory());
+            break;
+        case kDemoEcu:
+            PutSection(out, kTagLiveTuner, EcuValues(tuner));
+            PutSection(out, kTagEcu, EcuProgram(tuner));
+            break;
+        default:
+            break;
+    }
+    return out;
+}
+
+void SettleDemoWorld(DemoWorld& world) {
+    world.liveTuner().states().noticeProgrammingThroughPod();
+}
+
+bool RestoreDemoState(DemoWorld& world, const std::vector<unsigned char>& bytes, unsigned parts) {
     if (bytes.size() < kMagicSize || std::memcmp(bytes.data(), kMagic, kMagicSize) != 0)
         return false;
     LiveTunerSim& tuner = world.liveTuner();
@@ -162,33 +208,39 @@ bool RestoreDemoState(DemoWorld& world, const std::vector<unsigned char>& bytes)
     if (writeBlock < tuner.geometry().logFirstBlock || writeBlock > tuner.geometry().logEndBlock)
         return false;
 
-    LiveTunerStatus& status = tuner.status();
-    // A version asked for in the environment is the one the run shows.
-    uint16_t asked = 0;
-    status.firmwareVersion =
-        DemoFirmwareFromEnvironment(asked) ? asked : ReadBe16(lt->data());
-    // Idle, whatever it was doing when the last command ended.
-    status.state = static_cast<uint8_t>(state::kIdle | ((*lt)[2] ? state::kFullDiagnosticsBit : 0));
-    status.logWriteBlock = writeBlock;
-    for (uint32_t i = 0; i < tuner.geometry().blockCount; ++i)
-        std::fill(tuner.block(static_cast<uint16_t>(i)).begin(),
-                  tuner.block(static_cast<uint16_t>(i)).end(), 0xFF);
-    for (size_t at = 0; at < blocks->size(); at += 2 + blockSize) {
-        std::vector<unsigned char>& block = tuner.block(ReadBe16(blocks->data() + at));
-        std::copy(blocks->begin() + static_cast<long>(at + 2),
-                  blocks->begin() + static_cast<long>(at + 2 + blockSize), block.begin());
+    if (parts & kDemoLiveTuner) {
+        LiveTunerStatus& status = tuner.status();
+        // A version asked for in the environment is the one the run shows.
+        uint16_t asked = 0;
+        status.firmwareVersion =
+            DemoFirmwareFromEnvironment(asked) ? asked : ReadBe16(lt->data());
+        // Idle, whatever it was doing when the last command ended.
+        status.state =
+            static_cast<uint8_t>(state::kIdle | ((*lt)[2] ? state::kFullDiagnosticsBit : 0));
+        status.logWriteBlock = writeBlock;
+        for (uint32_t i = 0; i < tuner.geometry().blockCount; ++i)
+            std::fill(tuner.block(static_cast<uint16_t>(i)).begin(),
+                      tuner.block(static_cast<uint16_t>(i)).end(), 0xFF);
+        for (size_t at = 0; at < blocks->size(); at += 2 + blockSize) {
+            std::vector<unsigned char>& block = tuner.block(ReadBe16(blocks->data() + at));
+            std::copy(blocks->begin() + static_cast<long>(at + 2),
+                      blocks->begin() + static_cast<long>(at + 2 + blockSize), block.begin());
+        }
     }
-    EngineModel& engine = tuner.states().engine();
-    engine.setFirmware((*lt)[5], (*lt)[6]);
-    engine.setEcuType((*lt)[7]);
-    world.pod().memory() = *pod;
-    if (ecu) ecu->flash() = *flash;
+    if (parts & kDemoEcu) {
+        EngineModel& engine = tuner.states().engine();
+        engine.setFirmware((*lt)[5], (*lt)[6]);
+        engine.setEcuType((*lt)[7]);
+        if (ecu) ecu->flash() = *flash;
+    }
+    if (parts & kDemoPod) world.pod().memory() = *pod;
     return true;
 }
 
-bool LoadDemoStateFile(DemoWorld& world, std::string& problem) {
+bool ReadDemoStateFile(std::vector<unsigned char>& bytes, std::string& problem) {
     problem.clear();
-    UniqueFd folder(OpenStateFolder(false, problem));
+    bytes.clear();
+    UniqueFd folder(OpenDemoStateFolder(false, problem));
     if (!folder) return false;
     UniqueFd file(::openat(folder.get(), kDemoStateName,
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -201,14 +253,26 @@ bool LoadDemoStateFile(DemoWorld& world, std::string& problem) {
         problem = std::string(kDemoStateName) + " is not a file of this user's";
         return false;
     }
-    std::vector<unsigned char> bytes(std::min<size_t>(static_cast<size_t>(st.st_size), kReadLimit) + 1);
+    bytes.resize(std::min<size_t>(static_cast<size_t>(st.st_size), kReadLimit) + 1);
     size_t got = 0;
     if (!ReadAll(file.get(), bytes.data(), bytes.size(), got)) {
         problem = std::string(kDemoStateName) + ": " + std::strerror(errno);
+        bytes.clear();
         return false;
     }
     bytes.resize(got);
-    if (got > kReadLimit || !RestoreDemoState(world, bytes)) {
+    if (got > kReadLimit) {
+        problem = std::string(kDemoStateName) + " is not a whole state of the simulated devices";
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+bool LoadDemoStateFile(DemoWorld& world, std::string& problem) {
+    std::vector<unsigned char> bytes;
+    if (!ReadDemoStateFile(bytes, problem)) return false;
+    if (!RestoreDemoState(world, bytes)) {
         problem = std::string(kDemoStateName) + " is not a whole state of the simulated devices";
         return false;
     }
@@ -217,7 +281,7 @@ bool LoadDemoStateFile(DemoWorld& world, std::string& problem) {
 
 bool StoreDemoStateFile(DemoWorld& world, std::string& problem) {
     problem.clear();
-    UniqueFd folder(OpenStateFolder(true, problem));
+    UniqueFd folder(OpenDemoStateFolder(true, problem));
     if (!folder) return false;
     const std::vector<unsigned char> bytes = SaveDemoState(world);
     if (!ReplaceFileAt(folder.get(), kDemoStateName, bytes.data(), bytes.size(), 0600)) {
@@ -229,7 +293,7 @@ bool StoreDemoStateFile(DemoWorld& world, std::string& problem) {
 
 bool RemoveDemoStateFile(std::string& problem) {
     problem.clear();
-    UniqueFd folder(OpenStateFolder(false, problem));
+    UniqueFd folder(OpenDemoStateFolder(false, problem));
     if (!folder) return problem.empty();
     if (::unlinkat(folder.get(), kDemoStateName, 0) != 0 && errno != ENOENT) {
         problem = DemoStateFolder() + "/" + kDemoStateName + ": " + std::strerror(errno);

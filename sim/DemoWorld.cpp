@@ -26,7 +26,7 @@ DemoWorld::DemoWorld() : liveTuner_(std::make_shared<LiveTunerSim>()) {
     if (DemoFirmwareFromEnvironment(version)) liveTuner_->status().firmwareVersion = version;
     // The Live Tuner, and its bootloader once it restarts into it.
     usb_ = std::make_shared<LiveTunerUsb>(liveTuner_);
-    usb_->attachTo(bus_, "/dev/ttyACM0", "/dev/hidraw1", "1-1");
+    usb_->attachTo(bus_, "/dev/ttyACM0", "/dev/hidraw1", kDemoLiveTunerPort);
     // The pod with its ECU: a 64-byte vendor HID (65 with the report id), 1 ms each way. The
     // same ECU is behind the Live Tuner, as on a bench with both attached: what one programs,
     // the other finds.
@@ -36,7 +36,7 @@ DemoWorld::DemoWorld() : liveTuner_(std::make_shared<LiveTunerSim>()) {
     if (const char* fault = std::getenv(kDemoPodFaultVariable); fault && *fault)
         pod_->setFault(fault);
     liveTuner_->states().connectEcu(ecu);
-    bus_.attachHid(pod_, "/dev/hidraw0", "1-2");
+    bus_.attachHid(pod_, "/dev/hidraw0", kDemoPodPort);
     // A few milliseconds per reply, as over a real USB serial link, so progress can be seen.
     liveTuner_->setLatencyMs(5);
     liveTuner_->loadLogPages(RecordedRidePages(liveTuner_->geometry().blockSize, 2024));

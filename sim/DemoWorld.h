@@ -16,6 +16,10 @@
 
 namespace dornick::sim {
 
+// The USB ports the units hang on: the Live Tuner (with its bootloader) and the pod.
+inline constexpr const char* kDemoLiveTunerPort = "1-1";
+inline constexpr const char* kDemoPodPort = "1-2";
+
 inline constexpr const char* kDemoFirmwareVariable = "DORNICK_SIMULATOR_LIVE_TUNER_FIRMWARE";
 inline constexpr const char* kDemoPodFaultVariable = "DORNICK_SIMULATOR_POD_FAULT";
 

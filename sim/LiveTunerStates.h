@@ -70,6 +70,9 @@ public:
     bool answersStatus();
     // False while the Live Tuner restarts (and for ever after the fault above).
     bool onBus();
+    // The ECU takes the version of the program the pod wrote into it since it was last looked
+    // at (done whenever it answers; also before its state is kept between runs).
+    void noticeProgrammingThroughPod();
 
 private:
     enum class Work {
@@ -94,7 +97,6 @@ private:
     void ecuCommand(uint8_t sub, int64_t now);
     // The version the ECU announces once it runs another program.
     void takeVersionFromProgram();
-    void noticeProgrammingThroughPod();
 
     // Logging.
     void beginLog(int64_t now);

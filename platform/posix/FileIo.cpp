@@ -134,13 +134,17 @@ void RemoveStaleReplacementFiles(int folderFd, long olderThanSeconds) {
         if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode) || st.st_uid != me || now - st.st_mtime <= olderThanSeconds)
             continue;
-        if (::unlinkat(folderFd, entry->d_name, 0) != 0) TraceErrno("remove a stale file");
+        if (::unlinkat(folderFd, entry->d_name, 0) != 0)
+            TraceErrno("remove a stale file");
+        else
+            Trace("removed %s, left by a writer stopped before it finished", entry->d_name);
     }
     ::closedir(folder);
 }
 
 bool ReplaceFileAt(int folderFd, const std::string& name, const void* data, size_t size,
                    mode_t mode) {
+    RemoveStaleReplacementFiles(folderFd);
     // A new file that nothing else can be (O_EXCL, no links followed), renamed over the name.
     std::string temp;
     UniqueFd file;
@@ -175,6 +179,7 @@ bool ReplacementFile::open(const std::string& path, mode_t mode) {
     std::string target = path;
     struct stat old {};
     const bool replacing = ::stat(path.c_str(), &old) == 0;
+    replaces_ = replacing;
     if (replacing) {
         if (!S_ISREG(old.st_mode)) {
             fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
@@ -238,7 +243,14 @@ bool ReplacementFile::write(const void* data, size_t size) {
         errno = EBADF;
         return false;
     }
-    return WriteAll(fd_, data, size);
+    // The new file is written only here, so its end is where this piece starts.
+    const off_t end = folderFd_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+    if (WriteAll(fd_, data, size)) return true;
+    const int error = errno;
+    if (end >= 0 && (::ftruncate(fd_, end) != 0 || ::lseek(fd_, end, SEEK_SET) != end))
+        TraceErrno(("cut back the new " + name_).c_str());
+    errno = error;
+    return false;
 }
 
 bool ReplacementFile::commit() {

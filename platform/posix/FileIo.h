@@ -27,7 +27,8 @@ bool AppendToExistingFile(const std::string& path, const void* data, size_t size
 // written to a new file beside it, flushed to the disk, and renamed over it, so that the old
 // content stays whole until the new one is complete. A link planted under `name` is replaced,
 // never followed (the way for the library's own files). False (and nothing changed) on any
-// failure.
+// failure. A writer killed before its rename leaves a hidden ".NAME.PID.N.tmp", removed as
+// ReplacementFile removes its own.
 bool ReplaceFileAt(int folderFd, const std::string& name, const void* data, size_t size,
                    mode_t mode);
 // A file written piece by piece that replaces `path` only once it is complete. The pieces go to
@@ -48,11 +49,18 @@ public:
 
     // Starts the new file beside `path`; false (errno set) when it cannot be made.
     bool open(const std::string& path, mode_t mode = 0666);
+    // All or nothing: bytes that cannot all be written are taken back, so that the new file
+    // holds only whole pieces (a device or a pipe cannot take bytes back).
     bool write(const void* data, size_t size);
     // The new file takes `path`'s place; false (errno set, `path` untouched) on failure.
     bool commit();
     // Drops the new file.
     void discard();
+
+    // Begun and neither committed nor dropped yet.
+    bool isOpen() const { return fd_ >= 0; }
+    // Whether something was at `path` when the new file was begun (it would be replaced).
+    bool replacesFile() const { return replaces_; }
 
     // Writes through a named hidden file even where an unnamed one could be made, as on a file
     // system without them.
@@ -69,6 +77,7 @@ private:
     int fd_ = -1;
     bool unnamed_ = false;
     bool namedOnly_ = false;
+    bool replaces_ = false;
 };
 
 // Removes hidden files ".NAME.PID.N.tmp" in the folder open as `folderFd` that a writer killed

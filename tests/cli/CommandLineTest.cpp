@@ -3,6 +3,7 @@
 // questions without a terminal, and Ctrl-C or a closed terminal during a flash.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -292,6 +293,62 @@ TEST_F(CommandLine, ReplacingAFileNeedsAnAnswer) {
     }
     const test::ProgramRun refused = dornick({"--simulator", "download-logs", "-o", path});
     EXPECT_TRUE(Contains(refused.err, "no terminal to ask it on")) << refused.err;
+}
+
+// A download never costs the user the file they meant to keep: without a Live Tuner the file
+// named stays as it was (and none is made under the name proposed); killed half-way, the file
+// is as it was and nothing is left beside it; stopped with Ctrl-C, it holds the whole blocks
+// read.
+TEST_F(CommandLine, DownloadLeavesTheFileChosenUntilItHasBlocks) {
+    const std::string folder = dir.file("logs");
+    std::filesystem::create_directories(folder);
+    const std::string kept(12146, 'L');
+    const std::string keep = dir.file("logs/keep.ltl", kept);
+    auto unchanged = [&] {
+        const std::vector<unsigned char> bytes = test::TempDir::read(keep);
+        return std::string(bytes.begin(), bytes.end()) == kept;
+    };
+    auto filesIn = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.push_back(e.path().filename());
+        return names;
+    };
+    test::ProgramOptions here;
+    here.cwd = folder;
+    test::ProgramRun run = dornick({"download-logs", "-o", keep, "--yes"}, here);
+    EXPECT_EQ(3, run.exitCode) << run.err;
+    EXPECT_TRUE(unchanged());
+    run = dornick({"download-logs"}, here);
+    EXPECT_EQ(3, run.exitCode) << run.err;
+    EXPECT_EQ(std::vector<std::string>{"keep.ltl"}, filesIn());
+
+    for (const int signalNumber : {SIGKILL, SIGINT}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        test::ProgramOptions o = here;
+        bool sent = false;
+        o.onError = [&](const std::string& err, pid_t child, int) {
+            if (sent || err.find("%\n", err.find("Retrieving Live Tuner log files")) ==
+                            std::string::npos)
+                return;
+            sent = true;
+            ::kill(child, signalNumber);
+        };
+        run = dornick({"--simulator", "--json", "download-logs", "-o", keep, "--yes"}, o);
+        ASSERT_TRUE(sent) << run.err;
+        EXPECT_EQ(std::vector<std::string>{"keep.ltl"}, filesIn());
+        if (signalNumber == SIGKILL) {
+            EXPECT_EQ(128 + SIGKILL, run.exitCode);
+            EXPECT_TRUE(unchanged());
+            continue;
+        }
+        EXPECT_EQ(4, run.exitCode) << run.err;
+        const std::vector<unsigned char> bytes = test::TempDir::read(keep);
+        ASSERT_GT(bytes.size(), 2u);
+        EXPECT_EQ(0u, (bytes.size() - 2) % 528);
+        EXPECT_EQ(static_cast<int64_t>(bytes.size()),
+                  Outcome(run)["result"]["file_bytes"].get<int64_t>());
+    }
 }
 
 // On a terminal the question is asked and the typed answer taken.

@@ -38,6 +38,8 @@ struct ProgramOptions {
     int timeoutSeconds = 120;
     // Nobody reads standard output (dornick ... | head, once head has quit).
     bool outReaderGone = false;
+    // The folder it runs in (empty: the test's own).
+    std::string cwd;
 };
 
 inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -58,6 +60,7 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     posix_spawn_file_actions_adddup2(&actions, options.stdinTerminal ? slave : devNull, 0);
     posix_spawn_file_actions_adddup2(&actions, options.outOnTerminal ? slave : outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, options.errOnTerminal ? slave : errPipe[1], 2);
+    if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.push_back(*e);

@@ -6,6 +6,7 @@
 
 #include "api/DevicePresence.h"
 #include "api/Operations.h"
+#include "platform/Trace.h"
 #include "platform/ui/UiBackend.h"
 #include "resources/ControlIds.h"
 #include "resources/DialogTemplate.h"
@@ -267,4 +268,51 @@ TEST_F(Probe, NullFlagsArePassedOver) {
     int liveTuner = -1;
     EXPECT_EQ(0, api::CheckUSBConnected(nullptr, &liveTuner, nullptr));
     EXPECT_EQ(1, liveTuner);
+}
+
+// A host's timer that calls in while an entry point runs (here: the probe's own automatic
+// update) gets its answer at once and touches nothing: the update goes on undisturbed, the
+// lights read as last found, another operation shows no window, and the trace says why.
+TEST_F(Probe, AnEntryPointCalledDuringAnUpdateTouchesNoDevice) {
+    attachPod();
+    tuner->status().firmwareVersion = 0x0100;
+    install(sim::MakeLiveTunerFirmware(20000, 0x0101, 8));
+    const std::string trace = home.file("trace.txt");
+    test::ScopedEnv traced("DORNICK_TRACE", trace);
+    ResetTrace();
+    std::vector<Flags> nested;
+    int operations = 0;
+    for (int64_t t = 50; t < 8000; t += 150) {
+        ui.at(t, [&] {
+            if (!ui.openWindow(ids::kTemplateUpdateLiveTuner)) return;
+            Flags flags = {-1, -1, -1};
+            EXPECT_EQ(0, api::CheckUSBConnected(&flags[0], &flags[1], &flags[2]));
+            nested.push_back(flags);
+            EXPECT_EQ(1, api::LiveDownloadLogs());
+            ++operations;
+        });
+    }
+    EXPECT_EQ((Flags{1, 1, 0}), check());
+    ResetTrace();
+
+    // Calls came before, between and after the packets; the update never noticed them.
+    ASSERT_GT(nested.size(), 10u);
+    for (const Flags& flags : nested) EXPECT_EQ((Flags{1, 1, 0}), flags);
+    EXPECT_EQ(std::vector<std::string>{kSuccess}, boxes());
+    EXPECT_EQ(225u, boot->reports().size());
+    EXPECT_EQ(0x0101, tuner->status().firmwareVersion);
+    EXPECT_EQ(std::vector<int>{ids::kTemplateUpdateLiveTuner}, ui.dialogsRun());
+    EXPECT_EQ(1u, ui.prompts().size());  // the success box: no file dialog of the download
+    EXPECT_EQ(1u, restartsSent());
+
+    const std::vector<unsigned char> bytes = test::TempDir::read(trace);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(std::string::npos,
+              text.find("CheckUSBConnected called while CheckUSBConnected runs: entry points run "
+                        "one at a time, so it returns at once and touches no device (the devices "
+                        "reported as last found)"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("LiveDownloadLogs called while CheckUSBConnected runs"))
+        << text;
+    EXPECT_EQ(operations, static_cast<int>(nested.size()));
 }

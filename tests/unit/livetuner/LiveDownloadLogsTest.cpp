@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include "api/Operations.h"
 #include "livetuner/LiveDownloadLogsDlg.h"
@@ -63,6 +66,13 @@ struct Download : test::LiveTunerFixture {
 
 const std::vector<unsigned char> kHeader528 = {0x02, 0x10};
 
+// Entries in `folder`, hidden ones included, but for the library's own data folder.
+int FilesIn(const std::string& folder) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) n += e.path().filename() != "data";
+    return n;
+}
+
 }  // namespace
 
 TEST_F(Download, CopiesEveryBlockBehindTheBlockSize) {
@@ -102,6 +112,30 @@ TEST_F(Download, CopiesEveryBlockBehindTheBlockSize) {
     EXPECT_TRUE(chooser.file.overwritePrompt);
 }
 
+// The file chosen keeps what it holds while the blocks are read, and takes the download whole at
+// the end; nothing is left beside it.
+TEST_F(Download, AnExistingLogIsReplacedAtTheEnd) {
+    std::vector<unsigned char> pages = loadLogs(20);
+    tuner->setLatencyMs(5);
+    dir.file("logs.ltl", "last week's log");
+    ui.answerFile(out);
+    int looked = 0;
+    for (int64_t t = 20; t < 200; t += 40) {
+        ui.at(t, [&] {
+            if (!ui.openWindow(ids::kTemplateDownloadLogs)) return;
+            const std::vector<unsigned char> bytes = test::TempDir::read(out);
+            EXPECT_EQ("last week's log", std::string(bytes.begin(), bytes.end()));
+            ++looked;
+        });
+    }
+    EXPECT_EQ(ui::IDOK, run());
+    EXPECT_GT(looked, 2);
+    std::vector<unsigned char> expected = kHeader528;
+    expected.insert(expected.end(), pages.begin(), pages.end());
+    EXPECT_EQ(expected, test::TempDir::read(out));
+    EXPECT_EQ(1, FilesIn(dir.path()));
+}
+
 TEST_F(Download, RemembersTheFolderOfTheLastLog) {
     loadLogs(1);
     ui.answerFile(out);
@@ -120,19 +154,24 @@ TEST_F(Download, CancelledChooserOpensNothing) {
     EXPECT_NE(nullptr, tuner->open());  // the port was never taken
 }
 
+// A download that fails before the Live Tuner sent its first block leaves the file chosen as
+// it was (a log the user keeps there is not lost to a Live Tuner that is not there), and makes
+// none where there was none; one that fails later puts what it read in the file's place.
 TEST_F(Download, FailuresLeaveWhatTheTableSays) {
     struct Case {
         const char* name;
         std::function<void(sim::LiveTunerSim&)> fault;
         std::string box;
-        int fileSize;  // -1: no file
+        int fileSize;  // -1: the file chosen left as it was
     };
     const uint16_t f = first;
     const std::vector<Case> cases = {
         {"absent", [](sim::LiveTunerSim& t) { t.unplug(); },
-         "Unable to Connect ...|Live Tuner Not Connected.|16", 0},
+         "Unable to Connect ...|Live Tuner Not Connected.|16", -1},
         {"status unanswered", [](sim::LiveTunerSim& t) { t.silence(-1); },
-         "Read error|Failed to retrieve Live Tuner status.|16", 0},
+         "Read error|Failed to retrieve Live Tuner status.|16", -1},
+        {"first block read fails", [f](sim::LiveTunerSim& t) { t.failReadOfBlock(f); },
+         "Read error|Live Tuner log file read failed.|16", -1},
         {"block read fails", [f](sim::LiveTunerSim& t) { t.failReadOfBlock(f + 1); },
          "Read error|Live Tuner log file read failed.|16", 2 + 528},
         {"goes silent after the status", [](sim::LiveTunerSim& t) { t.unplugAfterFrames(3); },
@@ -142,35 +181,47 @@ TEST_F(Download, FailuresLeaveWhatTheTableSays) {
         {"later block erased", [f](sim::LiveTunerSim& t) { t.block(f + 2)[0] = 0xFF; },
          "Read error|Log file corrupt.  Truncated at last good record.|48", 2 + 2 * 528},
     };
+    const std::string kept = "a log the rider keeps: 12,146 bytes of Saturday's ride";
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LiveTunerWorld w;
-        std::vector<unsigned char> pages = logPages(4);
-        pages.resize(4 * 528);
-        w.tuner->loadLogPages(pages);
-        c.fault(*w.tuner);
-        w.ui.answerFile(out);
-        EXPECT_EQ(1, api::LiveDownloadLogs());
-        EXPECT_EQ(std::vector<std::string>{c.box}, w.boxes());
-        if (c.fileSize > 2) {
-            // Part of the log was read: the box says where it is and what it holds.
-            const int blocks = (c.fileSize - 2) / 528;
-            EXPECT_EQ(out + "\nIt holds " + std::to_string(blocks) + " whole log block" +
-                          (blocks == 1 ? "" : "s") + " (" + std::to_string(c.fileSize) + " bytes).",
-                      w.ui.prompts().back().detail);
-        }
-        if (c.fileSize < 0) {
-            EXPECT_FALSE(test::TempDir::exists(out));
-        } else {
-            std::vector<unsigned char> bytes = test::TempDir::read(out);
-            ASSERT_EQ(static_cast<size_t>(c.fileSize), bytes.size());
-            std::vector<unsigned char> expected =
-                c.fileSize ? kHeader528 : std::vector<unsigned char>{};
-            if (c.fileSize > 2)
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (existing ? ", over a kept log" : ", a new name"));
+            test::LiveTunerWorld w;
+            std::vector<unsigned char> pages = logPages(4);
+            pages.resize(4 * 528);
+            w.tuner->loadLogPages(pages);
+            c.fault(*w.tuner);
+            std::filesystem::remove(out);
+            if (existing) dir.file("logs.ltl", kept);
+            w.ui.answerFile(out);
+            EXPECT_EQ(1, api::LiveDownloadLogs());
+            EXPECT_EQ(std::vector<std::string>{c.box}, w.boxes());
+            const std::string& detail = w.ui.prompts().back().detail;
+            if (c.fileSize < 0) {
+                // The box says that nothing changed at the place chosen.
+                const std::string alone =
+                    existing ? out + " was left as it was." : "No file was made at " + out + ".";
+                EXPECT_TRUE(detail.ends_with(alone)) << detail;
+                if (existing) {
+                    const std::vector<unsigned char> bytes = test::TempDir::read(out);
+                    EXPECT_EQ(kept, std::string(bytes.begin(), bytes.end()));
+                } else {
+                    EXPECT_FALSE(test::TempDir::exists(out));
+                }
+            } else {
+                // Part of the log was read: the box says where it is and what it holds.
+                const int blocks = (c.fileSize - 2) / 528;
+                EXPECT_EQ(out + "\nIt holds " + std::to_string(blocks) + " whole log block" +
+                              (blocks == 1 ? "" : "s") + " (" + std::to_string(c.fileSize) +
+                              " bytes).",
+                          detail);
+                std::vector<unsigned char> expected = kHeader528;
                 expected.insert(expected.end(), pages.begin(), pages.begin() + c.fileSize - 2);
-            EXPECT_EQ(expected, bytes);
+                EXPECT_EQ(expected, test::TempDir::read(out));
+            }
+            // Nothing is left beside it.
+            EXPECT_EQ(existing || c.fileSize >= 0 ? 1 : 0, FilesIn(dir.path()));
+            EXPECT_FALSE(w.ui.stalled());
         }
-        EXPECT_FALSE(w.ui.stalled());
     }
 }
 
@@ -293,17 +344,46 @@ TEST_F(Download, AbortAnsweredWhileBlocksAreRead) {
               stopped.detail);
 }
 
-// Stopped before a block was saved: the file holds the block size header, and the box says so.
-TEST_F(Download, AbortBeforeTheFirstBlockCountsTheHeader) {
+// Stopped before a block was read: the file chosen is as it was, and the box says so.
+TEST_F(Download, AbortBeforeTheFirstBlockLeavesTheFileAlone) {
     loadLogs(3);
     tuner->setLatencyMs(30);
+    dir.file("logs.ltl", "yesterday's log");
     ui.answerFile(out);
     // Clicked while the status is asked for; answered Yes at once, before a block is read.
     ui.at(10, [&] { EXPECT_TRUE(ui.click(ids::kTemplateDownloadLogs, ids::kCancel)); });
     ui.answerNext(ui::IDYES);
     EXPECT_EQ(ui::IDOK, run());
-    EXPECT_EQ(kHeader528, test::TempDir::read(out));
-    EXPECT_EQ("It holds 0 whole log blocks (2 bytes).", ui.prompts().back().detail);
+    const std::vector<unsigned char> bytes = test::TempDir::read(out);
+    EXPECT_EQ("yesterday's log", std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ("Download Stopped|The log download was stopped before a log block was read.|64",
+              boxes().back());
+    EXPECT_EQ(out + " was left as it was.", ui.prompts().back().detail);
+    EXPECT_EQ(1, FilesIn(dir.path()));
+}
+
+// A read-only file is the user's to keep: it is refused as one that cannot be written, and
+// stays as it was.
+TEST_F(Download, AReadOnlyFileIsNotReplaced) {
+    loadLogs(2);
+    dir.file("logs.ltl", "kept");
+    ASSERT_EQ(0, ::chmod(out.c_str(), 0444));
+    // Root may write any file: run by root, the download runs as a user who may not, in a
+    // folder that user may write.
+    ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0777));
+    const bool root = ::geteuid() == 0;
+    ASSERT_TRUE(!root || ::seteuid(65534) == 0);
+    ui.answerFile(out);
+    ui.answerNext(ui::IDCANCEL);
+    const int result = run();
+    ASSERT_TRUE(!root || ::seteuid(0) == 0);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ("Unable to Save ...|The log file cannot be created.|21", boxes().front());
+    EXPECT_EQ(out + "\nYou have no permission to write there.\nChoose another file?",
+              ui.prompts()[1].detail);
+    const std::vector<unsigned char> bytes = test::TempDir::read(out);
+    EXPECT_EQ("kept", std::string(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(tuner->frames().empty());
 }
 
 TEST_F(Download, CancelIsDisabledWhileTheFileIsChosen) {

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "StreamFixture.h"
@@ -245,6 +246,71 @@ TEST_F(Logging, EveryWayOutWritesTheLastPage) {
         const std::vector<std::string> connectBox = {
             "Unable to Connect ...|Live Tuner Not Connected.|48"};
         EXPECT_EQ(c.way == Way::FailedConnect ? connectBox : std::vector<std::string>{}, f.boxes());
+    }
+}
+
+// A file chosen for a log that already holds something keeps it until the log has a record to
+// put in its place: the page that first holds one replaces it whole; a log stopped before any
+// record leaves it as it was, and the line says so.
+TEST_F(Logging, AnExistingFileIsReplacedOnlyOnceARecordIsLogged) {
+    struct Case {
+        const char* name;
+        int records;
+    };
+    const Case cases[] = {{"stopped before a record", 0},
+                          {"stopped with a part page", 3},
+                          {"a whole page and more", 17}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamWorld f;
+        f.answerFromQueue();
+        f.dir.file("live.ltl", "Saturday's ride");
+        const std::vector<Bytes> logged = Records(false, 1, c.records);
+        auto kept = [&f] {
+            const Bytes bytes = TempDir::read(f.logPath);
+            return std::string(bytes.begin(), bytes.end()) == "Saturday's ride";
+        };
+        f.at(100, [&] {
+            ASSERT_TRUE(f.click(pb::kStream));
+            f.queue.push_back(Numbered(false, 999));
+        });
+        f.at(200, [&] {
+            f.startLog(f.logPath);
+            EXPECT_TRUE(kept());
+            // Up to the first whole page, the log is not yet in the file's place.
+            f.queue.insert(f.queue.end(), logged.begin(),
+                           logged.begin() + std::min(c.records, 14));
+        });
+        f.at(300, [&] {
+            EXPECT_TRUE(kept());
+            f.queue.insert(f.queue.end(), logged.begin() + std::min(c.records, 14), logged.end());
+        });
+        f.at(400, [&] {
+            EXPECT_EQ(c.records < 15, kept());
+            ASSERT_TRUE(f.click(pb::kStopLogToFile));
+        });
+        f.at(450, [&] {
+            if (c.records == 0) {
+                EXPECT_EQ("Logging stopped: nothing was logged; live.ltl was left as it was.",
+                          f.text(pb::kLogStatusLine));
+            }
+        });
+        f.run(500);
+        EXPECT_TRUE(f.boxes().empty());
+        if (c.records == 0) {
+            EXPECT_TRUE(kept());
+        } else if (c.records == 3) {
+            EXPECT_EQ(MakeFile(528, {Page(logged, 0, 34, 0xFFFF, 0)}), TempDir::read(f.logPath));
+        } else {
+            EXPECT_EQ(MakeFile(528, {Page({logged.begin(), logged.begin() + 15}, 0, 34, 0, 0),
+                                     Page({logged.begin() + 15, logged.end()}, 0, 34, 0xFFFF, 1)}),
+                      TempDir::read(f.logPath));
+        }
+        // Nothing is left beside it.
+        for (const auto& e : std::filesystem::directory_iterator(f.dir.path())) {
+            const std::string name = e.path().filename();
+            EXPECT_TRUE(name == "live.ltl" || name.find("live.ltl") == std::string::npos) << name;
+        }
     }
 }
 
